@@ -1,0 +1,64 @@
+// The seam between qpxcli and the host it runs on.
+//
+// Every call that belongs to the ESXi host goes through the functions below;
+// no other code runs host programs, issues SG_IO, calls the VMkernel
+// management library, loads run-time libraries or reads the host clock.
+// Two backends define them, chosen when the project is configured:
+//   platform_esxi.cpp  the real host calls; host paths unchanged
+//   platform_sim.cpp   the simulated host of sim/ (QPX_SIM_HOST)
+//
+// Functions a backend defines, by kind:
+//   Host programs   PlatformRunProgram
+//   Disk devices    PlatformDeviceExists, PlatformDeviceOpen, PlatformDeviceSgIo,
+//                   PlatformDeviceClose
+//   NVMe management PlatformMgmtInit, PlatformMgmtInvoke, PlatformMgmtDestroy
+//                   (declared in vmk_mgmt.h)
+//   Host paths      PlatformHostPath
+//   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
+//
+// Later kinds (run-time libraries, digests) are added here as they are needed.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <scsi/sg.h>
+
+// ---- Host programs ---------------------------------------------------------
+
+// Runs a host program with an argument vector (argv[0] is the program name,
+// looked up on the host's PATH; no shell is involved). Standard output is
+// collected into *pOutput (may be null), the exit status into *pExitStatus
+// (may be null). Returns 0 when the program ran, -1 when it could not be
+// started.
+int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput,
+                       int* pExitStatus);
+
+// ---- Disk devices ----------------------------------------------------------
+
+// Device paths are host paths under "/vmfs/devices/disks/".
+bool PlatformDeviceExists(const char* pPath);
+// Opens a disk device read-only and non-blocking; returns a descriptor or -1
+// with errno set.
+int PlatformDeviceOpen(const char* pPath);
+// Issues one SG_IO request; returns the ioctl result (negative with errno set
+// on failure). The reply fields of *pHeader are filled as the host fills them.
+int PlatformDeviceSgIo(int nFd, sg_io_hdr_t* pHeader);
+void PlatformDeviceClose(int nFd);
+
+// ---- Host paths ------------------------------------------------------------
+
+// Maps a path of the host's own file system ("/tmp/.vmhba1",
+// "/scratch/log/qpxcli.log", "/opt/quvera/bin/LogSetting.ini") onto the host
+// in use. Relative paths (the working directory's files) are returned as given.
+std::string PlatformHostPath(const char* pHostPath);
+
+// ---- Time ------------------------------------------------------------------
+
+void PlatformSleepMs(unsigned int uiMilliseconds);
+// Wall-clock time of the host, as time() gives it.
+time_t PlatformTimeNow();
+// A monotonic clock in milliseconds, for polling and time-outs.
+uint64_t PlatformMonotonicMs();
