@@ -10,14 +10,215 @@
 namespace qpxconfig {
 
 // ---- SATA product codes (two characters of the part number) ---------------
+// Characters 11 and 12 of a SATA part number ("QVFD..." or "GUFD..."), one
+// distinct code per model, in the order of the SATA product-code table.
+// PLACEHOLDERS: the maker's codes were not given; replace each "S?" value
+// with the real code.
+constexpr char kSataProductCodeK260[] = "S0";         // placeholder
+constexpr char kSataProductCodeH820[] = "S1";         // placeholder
+constexpr char kSataProductCodeH840[] = "S2";         // placeholder
+constexpr char kSataProductCodeH870[] = "S3";         // placeholder
+constexpr char kSataProductCodeH820DC[] = "S4";       // placeholder
+constexpr char kSataProductCodeJV240[] = "S5";        // placeholder
+constexpr char kSataProductCodeJV310[] = "S6";        // placeholder
+constexpr char kSataProductCodeH930[] = "S7";         // placeholder
+constexpr char kSataProductCodeG620M[] = "S8";        // placeholder
+constexpr char kSataProductCodeH840DC[] = "S9";       // placeholder
+constexpr char kSataProductCodeG620E[] = "SA";        // placeholder
+constexpr char kSataProductCodeH820IT[] = "SB";       // placeholder
+constexpr char kSataProductCodeG640M[] = "SC";        // placeholder
+constexpr char kSataProductCodeG580[] = "SD";         // placeholder
+constexpr char kSataProductCodeJV470[] = "SE";        // placeholder
+constexpr char kSataProductCodeS3R60[] = "SF";        // placeholder
+constexpr char kSataProductCodeS6K20ECO[] = "SG";     // placeholder
+constexpr char kSataProductCodeS6K20PRO[] = "SH";     // placeholder
+constexpr char kSataProductCodeS6K20MAX[] = "SI";     // placeholder
+constexpr char kSataProductCodeS6N30ECO[] = "SJ";     // placeholder
+constexpr char kSataProductCodeS6N30PRO[] = "SK";     // placeholder
+constexpr char kSataProductCodeS6N30MAX[] = "SL";     // placeholder
+constexpr char kSataProductCodeS6N31[] = "SM";        // placeholder
+constexpr char kSataProductCodeS6N32[] = "SN";        // placeholder
+constexpr char kSataProductCodeRK710[] = "SO";        // placeholder
+constexpr char kSataProductCodeS3W50[] = "SP";        // placeholder
+constexpr char kSataProductCodeJV880[] = "SQ";        // placeholder
+constexpr char kSataProductCodeS6T50PRO[] = "SR";     // placeholder
+constexpr char kSataProductCodeS6T50MAX[] = "SS";     // placeholder
+constexpr char kSataProductCodeS6T50BOOT[] = "ST";    // placeholder
+constexpr char kSataProductCodeS6V80PRO[] = "SU";     // placeholder
+constexpr char kSataProductCodeS6V80MAX[] = "SV";     // placeholder
+constexpr char kSataProductCodeS6V80BOOT[] = "SW";    // placeholder
 
 // ---- SAS product codes ------------------------------------------------------
+// Characters 11 and 12 of a SAS part number ("QVFD..."), per SAS model. These
+// are the codes the SAS probe of a SCSI device knows (not placeholders).
+constexpr char kSasProductCodeW758DC[] = "BS";
+constexpr char kSasProductCodeW736DC[] = "BT";
+constexpr char kSasProductCodeW724DC[] = "BU";
+constexpr char kSasProductCodeW759DC[] = "BW";
 
 // ---- NVMe product codes -----------------------------------------------------
+// Characters 11 and 12 of an NVMe part number ("QVFD..." or "GUFD..."), one
+// distinct code per model. PLACEHOLDERS: the maker's codes were not given;
+// replace each "N?" value with the real code.
+constexpr char kNvmeProductCodeP8M60PRO[] = "N0";  // placeholder
+constexpr char kNvmeProductCodeP8M60MAX[] = "N1";  // placeholder
+constexpr char kNvmeProductCodeP4G10MAX[] = "N2";  // placeholder
+constexpr char kNvmeProductCodeP4G10ECO[] = "N3";  // placeholder
+constexpr char kNvmeProductCodeP4L60MAX[] = "N4";  // placeholder
+constexpr char kNvmeProductCodeP4L60PRO[] = "N5";  // placeholder
+constexpr char kNvmeProductCodeP4L75PRO[] = "N6";  // placeholder
+constexpr char kNvmeProductCodeP4L75MAX[] = "N7";  // placeholder
+constexpr char kNvmeProductCodeP9H60MAX[] = "N8";  // placeholder
+constexpr char kNvmeProductCodeP9H60PRO[] = "N9";  // placeholder
+constexpr char kNvmeProductCodeP5Y70[] = "NA";     // placeholder
+constexpr char kNvmeProductCodeP1X80[] = "NB";     // placeholder
+constexpr char kNvmeProductCodeP4J30ECO[] = "NC";  // placeholder
+constexpr char kNvmeProductCodeP4J30PRO[] = "ND";  // placeholder
+constexpr char kNvmeProductCodeP4J30MAX[] = "NE";  // placeholder
+constexpr char kNvmeProductCodeP8P70ECO[] = "NF";  // placeholder
+constexpr char kNvmeProductCodeP8P70PRO[] = "NG";  // placeholder
+constexpr char kNvmeProductCodeP8P70MAX[] = "NH";  // placeholder
+constexpr char kNvmeProductCodeP1X90[] = "NI";     // placeholder
+constexpr char kNvmeProductCodeY3W2[] = "NJ";      // placeholder
+constexpr char kNvmeProductCodeP8S90MAX[] = "NK";  // placeholder
+constexpr char kNvmeProductCodeP8S90PRO[] = "NL";  // placeholder
+constexpr char kNvmeProductCodeP1U70IT[] = "NM";   // placeholder
+constexpr char kNvmeProductCodeP1Z40[] = "NN";     // placeholder
+constexpr char kNvmeProductCodeP2Q60[] = "NO";     // placeholder
+constexpr char kNvmeProductCodeP1W30[] = "NP";     // placeholder
+constexpr char kNvmeProductCodeP1W50[] = "NQ";     // placeholder
+constexpr char kNvmeProductCodeP1W50BGA[] = "NR";  // placeholder
+constexpr char kNvmeProductCodeY9[] = "NS";        // placeholder
+constexpr char kNvmeProductCodeP1Z60[] = "NT";     // placeholder
+constexpr char kNvmeProductCodeY2S[] = "NU";       // placeholder
+constexpr char kNvmeProductCodeP1Z40V[] = "NV";    // placeholder
 
 // ---- Form-factor codes of part numbers --------------------------------------
+// Characters 5 and 6 of a part number, one distinct code per row of the
+// detailed form-factor table, in that table's row order; the text each code
+// stands for is beside it (a text that several rows share gets a letter
+// suffix). PLACEHOLDERS: the maker's codes were not given; replace each "F?"
+// value with the real code.
+constexpr char kFormFactorCode2_5Inch9_5mm[] = "F0";              // placeholder, "2.5-Inch-9.5mm"
+constexpr char kFormFactorCodeFHFLx8[] = "F1";                    // placeholder, "FHFLx8"
+constexpr char kFormFactorCodeFHHLx8[] = "F2";                    // placeholder, "FHHLx8"
+constexpr char kFormFactorCode2_5Inch7mm[] = "F3";                // placeholder, "2.5-Inch-7mm"
+constexpr char kFormFactorCode2_5Inch15mm[] = "F4";               // placeholder, "2.5-Inch-15mm"
+constexpr char kFormFactorCodeCustomAFF1[] = "F5";                // placeholder, "Custom AFF1"
+constexpr char kFormFactorCodeMSataWithPullTab[] = "F6";          // placeholder, "mSATA-with-pull-tab"
+constexpr char kFormFactorCodeBarePcb2_5Inch[] = "F7";            // placeholder, "Bare-PCB-2.5-Inch 97.25mm x 66.65mm x 3.69mm"
+constexpr char kFormFactorCodeHalfHeightHalfLengthX8[] = "F8";    // placeholder, "Half Height, Half Length x8"
+constexpr char kFormFactorCodeMSata[] = "F9";                     // placeholder, "mSATA"
+constexpr char kFormFactorCodeSLiC[] = "FA";                      // placeholder, "SLiC"
+constexpr char kFormFactorCodeM2_8022[] = "FB";                   // placeholder, "M.2-8022"
+constexpr char kFormFactorCode2_5Inch5mm[] = "FC";                // placeholder, "2.5-Inch-5mm"
+constexpr char kFormFactorCodeHHHLx4[] = "FD";                    // placeholder, "HHHLx4"
+constexpr char kFormFactorCodeM2_6022[] = "FE";                   // placeholder, "M.2-6022"
+constexpr char kFormFactorCode2_5Inch7mmU3[] = "FF";              // placeholder, "2.5-Inch-7mm U.3"
+constexpr char kFormFactorCode2_5Inch15mmU3[] = "FG";             // placeholder, "2.5-Inch-15mm U.3"
+constexpr char kFormFactorCodeM2[] = "FH";                        // placeholder, "M.2"
+constexpr char kFormFactorCodeHHHLCapacitorCard[] = "FI";         // placeholder, "HHHL Capacitor Card"
+constexpr char kFormFactorCodeSLiCCapacitorCard[] = "FJ";         // placeholder, "SLiC Capacitor Card"
+constexpr char kFormFactorCode2_5Inch15mmMemoryDaughter[] = "FK"; // placeholder, "2.5-Inch-15mm Memory Daughter"
+constexpr char kFormFactorCodeHHHLMemoryDaughter[] = "FL";        // placeholder, "HHHL Memory Daughter"
+constexpr char kFormFactorCodeSLiCMemoryDaughter[] = "FM";        // placeholder, "SLiC Memory Daughter"
+constexpr char kFormFactorCode2_5Inch9_5mmB[] = "FN";             // placeholder, "2.5-Inch-9.5mm"
+constexpr char kFormFactorCode2_5Inch7mmB[] = "FO";               // placeholder, "2.5-Inch-7mm"
+constexpr char kFormFactorCodeBarePcb2_5InchB[] = "FP";           // placeholder, "Bare-PCB-2.5-Inch 97.25mm x 66.65mm x 3.69mm"
+constexpr char kFormFactorCodeM2B[] = "FQ";                       // placeholder, "M.2"
+constexpr char kFormFactorCode2_5in[] = "FR";                     // placeholder, "2.5in"
+constexpr char kFormFactorCodeM2C[] = "FS";                       // placeholder, "M.2"
+constexpr char kFormFactorCodeM2D[] = "FT";                       // placeholder, "M.2"
+constexpr char kFormFactorCodeM2E[] = "FU";                       // placeholder, "M.2"
 
 // ---- PCI identifiers ---------------------------------------------------------
+// PCI vendor identifiers of the NVMe drives. PLACEHOLDERS: the values were
+// not given; replace them with the real identifiers (the maker's value is
+// the one the simulated demonstration host uses).
+constexpr uint16_t kPciVendorIdMaker = 0x1F31;      // placeholder, the maker
+constexpr uint16_t kPciVendorIdBrand = 0x1F32;      // placeholder, the consumer brand
+constexpr uint16_t kPciVendorIdPartner = 0x1F33;    // placeholder, the partner vendor
+constexpr uint16_t kPciVendorIdUsbBridge = 0x1F34;  // placeholder, the maker's USB bridge
+
+// PCI device identifiers per NVMe model, with the vendor each is listed
+// under. A model known under a second identifier has a second constant
+// (suffix Alt, or the second vendor's name).
+constexpr uint16_t kPciDeviceIdP4G10ECO = 0x5188;        // maker
+constexpr uint16_t kPciDeviceIdP4G10MAX = 0x5189;        // maker
+constexpr uint16_t kPciDeviceIdP8M60MAX = 0x5181;        // maker
+constexpr uint16_t kPciDeviceIdP8M60PRO = 0x5180;        // maker
+constexpr uint16_t kPciDeviceIdP8P70ECO = 0x5190;        // maker
+constexpr uint16_t kPciDeviceIdP8P70MAX = 0x5192;        // maker
+constexpr uint16_t kPciDeviceIdP8P70PRO = 0x5191;        // maker
+constexpr uint16_t kPciDeviceIdP1X80 = 0x5410;           // maker; also P1X80S
+constexpr uint16_t kPciDeviceIdP4J30ECO = 0x51A1;        // maker
+constexpr uint16_t kPciDeviceIdP4J30ECOAlt = 0x5000;     // maker
+constexpr uint16_t kPciDeviceIdP4J30MAX = 0x51A3;        // maker
+constexpr uint16_t kPciDeviceIdP4J30PRO = 0x51A2;        // maker
+constexpr uint16_t kPciDeviceIdY3 = 0x2263;              // brand
+constexpr uint16_t kPciDeviceIdY8 = 0x5410;              // brand
+constexpr uint16_t kPciDeviceIdP8S90PRO = 0x51B1;        // maker
+constexpr uint16_t kPciDeviceIdP8S90PROPartner = 0x0557; // partner
+constexpr uint16_t kPciDeviceIdP8S90MAX = 0x51B2;        // maker
+constexpr uint16_t kPciDeviceIdP1U70IT = 0x6001;         // maker
+constexpr uint16_t kPciDeviceIdP1U70ITAlt = 0x2263;      // maker
+constexpr uint16_t kPciDeviceIdP8S90ECO = 0x51B0;        // maker
+constexpr uint16_t kPciDeviceIdP1Z40 = 0x5405;           // maker
+constexpr uint16_t kPciDeviceIdP1Z40Brand = 0x5409;      // brand
+constexpr uint16_t kPciDeviceIdY3W2 = 0x5403;            // brand
+constexpr uint16_t kPciDeviceIdP1X90 = 0x5404;           // maker
+constexpr uint16_t kPciDeviceIdR7 = 0x5600;              // USB bridge
+constexpr uint16_t kPciDeviceIdP1Z40V = 0x5406;          // maker
+constexpr uint16_t kPciDeviceIdP4L60PRO = 0x51C0;        // maker
+constexpr uint16_t kPciDeviceIdP4L60PROAlt = 0x6000;     // maker
+constexpr uint16_t kPciDeviceIdP4L60MAX = 0x51C1;        // maker
+constexpr uint16_t kPciDeviceIdP1Z60 = 0x5408;           // maker
+constexpr uint16_t kPciDeviceIdY6 = 0x540A;              // brand
+constexpr uint16_t kPciDeviceIdY2S = 0x5412;             // brand
+constexpr uint16_t kPciDeviceIdPRYLE = 0x51C2;           // maker
+constexpr uint16_t kPciDeviceIdP2Q60 = 0x5407;           // maker
+constexpr uint16_t kPciDeviceIdP1W50 = 0x5411;           // maker
+constexpr uint16_t kPciDeviceIdY9 = 0x5407;              // brand
+constexpr uint16_t kPciDeviceIdP3H10 = 0x6002;           // maker
+constexpr uint16_t kPciDeviceIdP4L75PRO = 0x51C3;        // maker
+constexpr uint16_t kPciDeviceIdP4L75MAX = 0x51C4;        // maker
+constexpr uint16_t kPciDeviceIdP9H60PRO = 0x51C5;        // maker
+constexpr uint16_t kPciDeviceIdP9H60MAX = 0x51C6;        // maker
+constexpr uint16_t kPciDeviceIdP3H30 = 0x6003;           // maker
+constexpr uint16_t kPciDeviceIdP5Y70 = 0x51C7;           // maker
+constexpr uint16_t kPciDeviceIdP1W30 = 0x5413;           // maker
+constexpr uint16_t kPciDeviceIdP1W50BGA = 0x5414;        // maker
+
+// ---- PCI identities of NVMe discovery ----------------------------------------
+// A vendor and device identifier pair of a PCI function.
+struct PCI_IDENTITY {
+  uint16_t usVendorId;
+  uint16_t usDeviceId;
+};
+// The host's PCI device list names an NVMe adapter as one of the maker's
+// drives when its line carries one of these pairs.
+constexpr PCI_IDENTITY kNvmeDiscoveryIdentities[] = {
+    {kPciVendorIdMaker, kPciDeviceIdP8M60PRO},           // 5180h
+    {kPciVendorIdMaker, kPciDeviceIdP8M60MAX},           // 5181h
+    {kPciVendorIdMaker, kPciDeviceIdP8P70PRO},           // 5191h
+    {kPciVendorIdMaker, kPciDeviceIdP8P70MAX},           // 5192h
+    {kPciVendorIdMaker, kPciDeviceIdP8S90ECO},           // 51B0h
+    {kPciVendorIdMaker, kPciDeviceIdP8S90PRO},           // 51B1h
+    {kPciVendorIdMaker, kPciDeviceIdP8S90MAX},           // 51B2h
+    {kPciVendorIdMaker, kPciDeviceIdP8S90PROPartner},    // 0557h, under the maker's vendor id
+    {kPciVendorIdMaker, kPciDeviceIdP4J30ECO},           // 51A1h
+    {kPciVendorIdMaker, kPciDeviceIdP4J30PRO},           // 51A2h
+    {kPciVendorIdMaker, kPciDeviceIdP4J30MAX},           // 51A3h
+    {kPciVendorIdMaker, 0x5402},                         // no catalogue model of its own
+    {kPciVendorIdMaker, kPciDeviceIdP4G10ECO},           // 5188h
+    {kPciVendorIdMaker, kPciDeviceIdP4G10MAX},           // 5189h
+    {kPciVendorIdBrand, 0x5402},
+};
+// The maker's controllers whose PCI Express capability sits at offset 70h of
+// the configuration space (for all others the capability list is walked).
+constexpr uint16_t kPciExpressCapabilityAt70hDeviceIds[] = {
+    0x5180, 0x5181, 0x5190, 0x5191, 0x5192, 0x51B0, 0x51B1, 0x51B2, 0x51A1, 0x51A2, 0x51A3,
+};
 
 // ---- Vendor-unique guard values ---------------------------------------------
 

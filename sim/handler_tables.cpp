@@ -1,0 +1,113 @@
+// Handler sets of the simulated drives. A file that adds commands defines its
+// set and gets one line here; the sets are searched in the order listed.
+#include "sim/handler_tables.h"
+
+namespace sim {
+
+// sata_drive.cpp
+extern const ATA_HANDLER_SET gAtaCoreHandlers;
+// sas_drive.cpp
+extern const SCSI_HANDLER_SET gScsiCoreHandlers;
+extern const SCSI_VPD_SET gScsiCoreVpdPages;
+// nvme_controller.cpp
+extern const NVME_HANDLER_SET gNvmeCoreHandlers;
+extern const NVME_IDENTIFY_SET gNvmeCoreIdentify;
+// program_esxcli.cpp, program_uname.cpp
+extern const HOST_PROGRAM_SET gEsxcliProgram;
+extern const HOST_PROGRAM_SET gUnameProgram;
+// esxcli_storage_core.cpp
+extern const ESXCLI_COMMAND_SET gEsxcliStorageCore;
+// ata_smart.cpp, ata_logs.cpp, ata_set_features.cpp
+extern const ATA_HANDLER_SET gAtaSmartHandlers;
+extern const ATA_HANDLER_SET gAtaLogHandlers;
+extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers;
+extern const ATA_LOG_SET gAtaEntryLogs;
+extern const ATA_LOG_SET gAtaStandardLogs;
+// nvme_log_pages.cpp, nvme_features.cpp, nvme_identify_zoned.cpp
+extern const NVME_HANDLER_SET gNvmeLogHandlers;
+extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
+extern const NVME_LOG_SET gNvmeEntryLogs;
+extern const NVME_LOG_SET gNvmeStandardLogs;
+extern const NVME_FEATURE_SET gNvmeStandardFeatures;
+extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
+// scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
+// scsi_media_commands.cpp, scsi_dask2.cpp
+extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
+extern const SCSI_HANDLER_SET gScsiDiagnosticHandlers;
+extern const SCSI_HANDLER_SET gScsiModeFormatHandlers;
+extern const SCSI_HANDLER_SET gScsiMediaHandlers;
+extern const SCSI_HANDLER_SET gScsiDask2Handlers;
+extern const SCSI_LOG_SET gScsiStandardLogPages;
+
+const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
+    &gAtaCoreHandlers,
+    &gAtaSmartHandlers,
+    &gAtaLogHandlers,
+    &gAtaSetFeaturesHandlers,
+};
+const size_t gnAtaHandlerSets = sizeof gapAtaHandlerSets / sizeof gapAtaHandlerSets[0];
+
+const SCSI_HANDLER_SET* const gapScsiHandlerSets[] = {
+    &gScsiCoreHandlers,
+    &gScsiLogSenseHandlers,
+    &gScsiDiagnosticHandlers,
+    &gScsiModeFormatHandlers,
+    &gScsiMediaHandlers,
+    &gScsiDask2Handlers,
+};
+const size_t gnScsiHandlerSets = sizeof gapScsiHandlerSets / sizeof gapScsiHandlerSets[0];
+
+const SCSI_VPD_SET* const gapScsiVpdSets[] = {
+    &gScsiCoreVpdPages,
+};
+const size_t gnScsiVpdSets = sizeof gapScsiVpdSets / sizeof gapScsiVpdSets[0];
+
+const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
+    &gNvmeCoreHandlers,
+    &gNvmeLogHandlers,
+    &gNvmeFeatureHandlers,
+};
+const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
+
+const NVME_IDENTIFY_SET* const gapNvmeIdentifySets[] = {
+    &gNvmeCoreIdentify,
+    &gNvmeZonedIdentify,
+};
+const size_t gnNvmeIdentifySets = sizeof gapNvmeIdentifySets / sizeof gapNvmeIdentifySets[0];
+
+const HOST_PROGRAM_SET* const gapHostProgramSets[] = {
+    &gEsxcliProgram,
+    &gUnameProgram,
+};
+const size_t gnHostProgramSets = sizeof gapHostProgramSets / sizeof gapHostProgramSets[0];
+
+const ESXCLI_COMMAND_SET* const gapEsxcliCommandSets[] = {
+    &gEsxcliStorageCore,
+};
+const size_t gnEsxcliCommandSets = sizeof gapEsxcliCommandSets / sizeof gapEsxcliCommandSets[0];
+
+// The drive entry's own logs come first, so that host.json can stand in for
+// any log.
+const ATA_LOG_SET* const gapAtaLogSets[] = {
+    &gAtaEntryLogs,
+    &gAtaStandardLogs,
+};
+const size_t gnAtaLogSets = sizeof gapAtaLogSets / sizeof gapAtaLogSets[0];
+
+const NVME_LOG_SET* const gapNvmeLogSets[] = {
+    &gNvmeEntryLogs,
+    &gNvmeStandardLogs,
+};
+const size_t gnNvmeLogSets = sizeof gapNvmeLogSets / sizeof gapNvmeLogSets[0];
+
+const NVME_FEATURE_SET* const gapNvmeFeatureSets[] = {
+    &gNvmeStandardFeatures,
+};
+const size_t gnNvmeFeatureSets = sizeof gapNvmeFeatureSets / sizeof gapNvmeFeatureSets[0];
+
+const SCSI_LOG_SET* const gapScsiLogSets[] = {
+    &gScsiStandardLogPages,
+};
+const size_t gnScsiLogSets = sizeof gapScsiLogSets / sizeof gapScsiLogSets[0];
+
+}  // namespace sim

@@ -1,0 +1,22 @@
+// The health and state text of a drive, as the listing shows it beside
+// "Drive Status", in its three forms.
+#pragma once
+
+#include <string>
+
+#include "drive/drive_info.h"
+
+typedef enum _DRIVE_STATUS_FORM {
+  DRIVE_STATUS_FORM_LIST_TEXT = 0,      // the short listing and the SMART command
+  DRIVE_STATUS_FORM_JSON = 1,           // one line, for the list JSON
+  DRIVE_STATUS_FORM_DETAILED_TEXT = 2,  // the detailed listing (-d)
+} DRIVE_STATUS_FORM;
+
+// Width of the label column in front of a multi-line text: continuation
+// lines start after this many blanks, below the text of the first line.
+constexpr int DRIVE_STATUS_INDENT = 23;
+
+// The text of the drive's eDriveStatus in the given form; "Attention! Drive
+// is in Panic State!" for a drive that holds a panic dump. A tripped SMART
+// threshold reads the tripped attributes and the drive's customer.
+std::string GetDriveStatusText(PDRIVE_INFO pDrive, DRIVE_STATUS_FORM eForm);

@@ -1,0 +1,6 @@
+// The driver-information command (-D).
+#pragma once
+
+#include "base/status.h"
+
+QPX_STATUS DisplayDriverOption();

@@ -1,0 +1,9 @@
+// The PCI Express facts of an NVMe drive (-L -P).
+#pragma once
+
+#include <cstdio>
+
+#include "cli/run_options.h"
+#include "drive/drive_info.h"
+
+void DisplayListPCIeInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp);

@@ -1,0 +1,14 @@
+// The drive temperature line of the short listing, of the list JSON and of
+// the SMART command.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/run_options.h"
+#include "drive/drive_info.h"
+
+// "Temp(C)" of the drive: in text form (list mode 0) through the run's
+// printer, in JSON form into JSONfp when given and onto the console in mode
+// 5. A SATA drive of another maker, or without attribute C2h, and a drive of
+// no known type print nothing.
+void DisplaySmartInfo(PDRIVE_INFO pDrive, FILE* JSONfp, LISTSUBOPTIONSFLAG listSubFlag);

@@ -1,0 +1,23 @@
+// Two small NVMe judgements: whether a device self-test may be run on a
+// drive, and the Celsius value of a temperature the drive reports in Kelvin.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/drive_info.h"
+
+typedef enum _NVME_DST_TYPE {
+  NVME_SHORT_SELF_TEST = 1,
+  NVME_EXTENDED_SELF_TEST = 2,
+  NVME_VU_SELF_TEST = 3,
+} NVME_DST_TYPE;
+
+// 0 when the self-test of this type may be run; 18
+// (QPX_STATUS_COMMAND_NOT_SUPPORTED) for models and drives without it; 56
+// (QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER) under a driver that cannot carry it.
+int ISCommandSupported(PDRIVE_INFO pDrive, NVME_DST_TYPE nSelfTestType);
+
+// Kelvin to Celsius: 0 stays 0 (no reading), other values minus 273. A
+// drive reached through the Windows 8.1 inbox driver already reports
+// Celsius (not the DASK2).
+int16_t GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature);

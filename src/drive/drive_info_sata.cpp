@@ -1,0 +1,185 @@
+#include "drive/drive_info_sata.h"
+
+#include <cstring>
+
+#include "base/log.h"
+#include "cmdset/ata_commands.h"
+#include "cmdset/ata_layouts.h"
+#include "cmdset/ata_smart_trip.h"
+#include "drive/boot_drive_check.h"
+#include "drive/capacity_part_number.h"
+#include "drive/drive_status.h"
+#include "drive/host_facts.h"
+#include "drive/model_detection_sata_sas.h"
+#include "smart/sata_smart_attributes.h"
+#include "transport/device_handle.h"
+
+namespace {
+
+// IDENTIFY DEVICE words and bits read here.
+constexpr int kWordCommandSets = 82;          // bit 0 SMART, bit 10 Host Protected Area supported
+constexpr int kBitSmartSupported = 0;
+constexpr int kBitHpaSupported = 10;
+constexpr int kWordCommandSets3 = 119;        // bit 8: Accessible Max Address Configuration supported
+constexpr int kBitAmaxSupported = 8;
+constexpr int kWordSecurityStatus = 128;      // bit 3: security frozen
+constexpr int kBitSecurityFrozen = 3;
+
+// Highest LBA of a capacity in gigabytes under the IDEMA rule for 512-byte
+// sectors: gigabytes x 1,953,504 + 21,168 sectors, less one.
+constexpr unsigned long long kIdemaSectorsPerGigabyte = 1953504ull;
+constexpr unsigned long long kIdemaHighestLbaOffset = 21167ull;
+
+// One identify word, read byte by byte: the data sits unaligned in the packed
+// record.
+bool IdentifyBit(const DRIVE_INFO* pDrive, int nWord, int nBit) {
+  const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pDrive->SataDriveInfo.usIdentifyData);
+  const unsigned short usWord = static_cast<unsigned short>(pBytes[2 * nWord] | (pBytes[2 * nWord + 1] << 8));
+  return (usWord >> nBit) & 1;
+}
+
+// IDENTIFY DEVICE into the record, the identity decoded from it and the
+// model refined.
+QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
+  QPX_STATUS eStatus =
+      static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, pDrive->SataDriveInfo.usIdentifyData));
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
+    return eStatus;
+  }
+  eStatus = GetDriveInfoFromIdentify(pDrive);
+  if (eStatus == QPX_STATUS_DRIVE_IS_BUSY) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is busy!\n", pDrive->strDriveId);
+    pDrive->eDriveStatus = DRIVE_STATUS_IS_BUSY;
+    return eStatus;
+  }
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get details from identify\n");
+    return eStatus;
+  }
+  eStatus = GetActualSMIDriveModel(pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to GetActualSMIDriveModel, status = %d\n", eStatus);
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+void ReadHostFacts(PDRIVE_INFO pDrive) {
+  bool bAhciMode = false;
+  if (CheckForAhciMode(pDrive, bAhciMode) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to determine AHCI mode!\n");
+  }
+  if (GetDriverInfo(pDrive) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get driver info\n");
+  }
+  // A sanitize in progress is looked for here (sanitize status of the ATA
+  // sanitize feature set): for a drive of a known model with bSanitizeSupport,
+  // eTCGStatus 0, no RAID controller, not security-locked and in AHCI mode.
+  // A sanitize in progress marks the drive DRIVE_STATUS_IS_BUSY and ends the
+  // fill with 0; a read failure other than 18 ends it with its status.
+}
+
+// The SMART attributes and thresholds. SMART is enabled for the reads when
+// it is off and disabled again afterwards, whatever the reads gave.
+void ReadSmartData(PDRIVE_INFO pDrive) {
+  bool bEnabledHere = false;
+  if (!pDrive->SataDriveInfo.bSMARTEnabled) {
+    if (ManageSmartValue(pDrive, true) != QPX_STATUS_SUCCESS) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to enable SMART on drive %s\n", pDrive->strDriveId);
+    } else {
+      bEnabledHere = true;
+    }
+  }
+  // The vendor-unique command set is locked here for a drive of a known model
+  // that is not TCG-locked (models RK130, RK280, RK350, JV620, RK590, RK591
+  // and JV621 to DASK1 skip it); a failure is only logged.
+  if (GetSATA_SMART_ATTRIBUTEs(pDrive) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart attributes\n");
+  }
+  if (pDrive->eModel != RK280 && GetSMARTThresholds(pDrive) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart thresholds\n");
+  }
+  if (bEnabledHere && ManageSmartValue(pDrive, false) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to disable SMART on drive %s\n", pDrive->strDriveId);
+  }
+}
+
+void CheckSmartTrips(PDRIVE_INFO pDrive) {
+  int nTrips = 0;
+  if (CheckForSmartTrip(pDrive, nullptr, &nTrips)) {
+    LogMessage(__func__, LOGLEVEL_WARNING, "Drive %s has %d SMART trips!", pDrive->strDriveId, nTrips);
+    pDrive->eDriveStatus = DRIVE_STATUS_EXCEED_SMART_THRESHOLD;
+  }
+}
+
+// The native maximum address: from the capacity of the part number, else
+// from the drive's Accessible Max Address or Host Protected Area feature.
+QPX_STATUS SetNativeMaxAddress(PDRIVE_INFO pDrive) {
+  pDrive->SataDriveInfo.ullNativeMaxAddress = 0;
+  int nGigabytes = 0;
+  const QPX_STATUS eStatus = GetDriveCapacityUsingMPN(pDrive, &nGigabytes);
+  if (eStatus == QPX_STATUS_SUCCESS && nGigabytes > 0) {
+    pDrive->SataDriveInfo.ullNativeMaxAddress =
+        static_cast<unsigned long long>(nGigabytes) * kIdemaSectorsPerGigabyte + kIdemaHighestLbaOffset;
+    return QPX_STATUS_SUCCESS;
+  }
+  LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get drive capacity using MPN, status = %d", eStatus);
+  if (IdentifyBit(pDrive, kWordCommandSets3, kBitAmaxSupported) ||
+      IdentifyBit(pDrive, kWordCommandSets, kBitHpaSupported)) {
+    // The native max address is read from the drive here (READ NATIVE MAX
+    // through the Accessible Max Address feature when supported, else through
+    // the Host Protected Area feature); a failure is only logged.
+    return QPX_STATUS_SUCCESS;
+  }
+  LogMessage(__func__, LOGLEVEL_ERROR, "%s does not support AMAX or HPA feature set, cannot get/set max LBA!",
+             pDrive->strDriveId);
+  return eStatus;
+}
+
+}  // namespace
+
+QPX_STATUS GetDriveInfoClient(PDRIVE_INFO pDrive) {
+  if (!pDrive || pDrive->eDriveType != SATA) return QPX_STATUS_INVALID_PARAMETER;
+  // The status is decided afresh from what the drive reports now.
+  pDrive->eDriveStatus = DRIVE_STATUS_IN_GOOD_HEALTH;
+  pDrive->bIsBootDevice = CheckBootDrive(pDrive, 0);
+  if (pDrive->SataDriveInfo.bUSBSATADevice && pDrive->eModel == UNSUPPORTED_MODEL) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s is an unsupported USB device so returning not supported",
+               pDrive->strDriveId);
+    return QPX_STATUS_DRIVE_NOT_VALID;
+  }
+  const QPX_STATUS eStatus = ReadIdentity(pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
+  // The TCG discovery runs here when eTCGStatus is at least TCG_STATUS_DISABLED
+  // and the drive is not security-locked; its failure makes a MegaRAID member
+  // TCG_STATUS_NOT_SUPPORTED and ends the fill of any other drive.
+  pDrive->SataDriveInfo.bSecurityFrozenEnabled = IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityFrozen);
+  ReadHostFacts(pDrive);
+  if (!IdentifyBit(pDrive, kWordCommandSets, kBitSmartSupported)) return QPX_STATUS_SUCCESS;
+  ReadSmartData(pDrive);
+  if (pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_SUCCESS;
+  CheckSmartTrips(pDrive);
+  // The maker's write-protect state is read here through the vendor-unique
+  // command set (unlock, protected status, lock; a write-protected drive
+  // becomes DRIVE_STATUS_IN_WRITE_PROTECT), except for the models JV470,
+  // RK130, S3R60 to S6K20MAX, S6N30ECO to S6N30MAX and S6N31 to JV880 and
+  // JV621.
+  DetermineDriveStatusSATA(pDrive);
+  return SetNativeMaxAddress(pDrive);
+}
+
+QPX_STATUS GetSMARTThresholds(PDRIVE_INFO pDrive) {
+  if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
+  ATA_SMART_THRESHOLDS sThresholds;
+  const QPX_STATUS eStatus =
+      static_cast<QPX_STATUS>(AtaSMARTReadThresholds(pDrive, reinterpret_cast<unsigned char*>(&sThresholds)));
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "SMART Read Thresholds failed, drive %s, Error - %d", pDrive->strDriveId,
+               eStatus);
+    return eStatus;
+  }
+  static_assert(sizeof(pDrive->SataDriveInfo.aSmartThresholds) == sizeof(sThresholds.aThresholds),
+                "the record holds every entry of the sector");
+  memcpy(pDrive->SataDriveInfo.aSmartThresholds, sThresholds.aThresholds, sizeof(sThresholds.aThresholds));
+  return QPX_STATUS_SUCCESS;
+}

@@ -1,0 +1,467 @@
+#include "drive/firmware_type.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "base/log.h"
+#include "transport/ata_passthrough.h"
+#include "vu/nvme_vs_catalogue.h"
+#include "vu/sata_vu_commands.h"
+#include "vu/sata_vu_unlock.h"
+
+namespace {
+
+// ---- Model sets ------------------------------------------------------------
+
+struct ModelRange {
+  int nFirst;
+  int nLast;
+  constexpr ModelRange(DRIVE_MODEL eModel) : nFirst(eModel), nLast(eModel) {}
+  constexpr ModelRange(DRIVE_MODEL eFirst, DRIVE_MODEL eLast) : nFirst(eFirst), nLast(eLast) {}
+};
+
+bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<ModelRange> ranges) {
+  for (const ModelRange& range : ranges) {
+    if (eModel >= range.nFirst && eModel <= range.nLast) return true;
+  }
+  return false;
+}
+
+// ---- The firmware revision as the rules read it ----------------------------
+
+// A terminated copy of the record's firmware revision; characters beyond its
+// end read as zero.
+class Revision {
+ public:
+  explicit Revision(const DRIVE_INFO* pDrive) {
+    memcpy(m_str, pDrive->strFirmwareRev, sizeof(pDrive->strFirmwareRev));
+    m_nLength = strlen(m_str);
+  }
+  size_t Length() const { return m_nLength; }
+  char At(size_t i) const { return i < m_nLength ? m_str[i] : '\0'; }
+  bool BeginsWith(const char* strPrefix) const { return strncmp(m_str, strPrefix, strlen(strPrefix)) == 0; }
+  bool BeginsWithAny(std::initializer_list<const char*> prefixes) const {
+    for (const char* strPrefix : prefixes) {
+      if (BeginsWith(strPrefix)) return true;
+    }
+    return false;
+  }
+  bool Contains(const char* strText) const { return strstr(m_str, strText) != nullptr; }
+  bool ContainsAny(std::initializer_list<const char*> texts) const {
+    for (const char* strText : texts) {
+      if (Contains(strText)) return true;
+    }
+    return false;
+  }
+  bool Equals(const char* strText) const { return strcmp(m_str, strText) == 0; }
+  // Characters i and i+1 equal the two characters of strPair.
+  bool PairIs(size_t i, const char* strPair) const { return At(i) == strPair[0] && At(i + 1) == strPair[1]; }
+  bool PairIsAny(size_t i, std::initializer_list<const char*> pairs) const {
+    for (const char* strPair : pairs) {
+      if (PairIs(i, strPair)) return true;
+    }
+    return false;
+  }
+
+ private:
+  char m_str[sizeof(DRIVE_INFO::strFirmwareRev) + 1] = {};
+  size_t m_nLength = 0;
+};
+
+void SetType(char* strType, const char* strCode) {
+  strncpy(strType, strCode, FIRMWARE_TYPE_SIZE - 1);
+  strType[FIRMWARE_TYPE_SIZE - 1] = '\0';
+}
+
+void SetTypeChars(char* strType, char c0, char c1, char c2 = '\0') {
+  strType[0] = c0;
+  strType[1] = c1;
+  strType[2] = c2;
+  strType[3] = '\0';
+}
+
+// Characters i and i+1 of the revision.
+void SetTypePair(char* strType, const Revision& rev, size_t i) { SetTypeChars(strType, rev.At(i), rev.At(i + 1)); }
+
+// ---- SAS -------------------------------------------------------------------
+
+// A revision that begins with the letter of the maker's codes carries its
+// type; otherwise the type says whether the drive has a security subsystem.
+void GetFirmwareTypeSAS(const DRIVE_INFO* pDrive, char* strType) {
+  Revision rev(pDrive);
+  if (rev.BeginsWith("Q")) {
+    SetTypePair(strType, rev, 0);
+  } else {
+    SetType(strType, pDrive->eTCGStatus == TCG_STATUS_NOT_SUPPORTED ? "Q0" : "QA");
+  }
+}
+
+// ---- NVMe ------------------------------------------------------------------
+
+void GetFirmwareTypeNVME(const DRIVE_INFO* pDrive, char* strType) {
+  Revision rev(pDrive);
+  const DRIVE_MODEL eModel = pDrive->eModel;
+  if (IsModelIn(eModel, {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P2Q60, Y9})) {
+    if (rev.BeginsWithAny({"1X80", "1Z40", "2Q60"})) {
+      SetType(strType, "VR");
+    } else if (rev.Contains("Y3ZK")) {
+      SetType(strType, "ZK");
+    } else if (rev.Contains("JXS")) {
+      SetType(strType, "JXS");
+    } else if (rev.Contains("JX")) {
+      SetType(strType, "JX");
+    } else if (rev.Contains("VR")) {
+      SetType(strType, "VR");
+    } else if (rev.Contains("ZK")) {
+      SetType(strType, "ZK");
+    } else {
+      SetTypePair(strType, rev, 2);
+    }
+  } else if (IsModelIn(eModel, {P1U70IT, P3H10, P3H30})) {
+    if (rev.Contains("QY")) SetType(strType, "QY");
+  } else if (IsModelIn(eModel, {Y3W2, P1X90}) && rev.Contains("Y4ZK")) {
+    SetType(strType, "ZK");
+  } else {
+    SetTypePair(strType, rev, 2);
+  }
+}
+
+// ---- SATA: identify path ---------------------------------------------------
+
+constexpr int kIdentifyTypeTimeoutS = 5;
+
+// The older models keep the type in identify word 133, high byte first; a
+// zero high byte means type "00".
+QPX_STATUS GetFirmwareTypeFromIdentify(PDRIVE_INFO pDrive, char* strType) {
+  unsigned char aIdentify[ATA_IDENTIFY_DATA_SIZE] = {};
+  ATA_TASKFILE currentTaskFile = {};
+  currentTaskFile.input.ucCommand = ATA_IDENTIFY_DEVICE;
+  currentTaskFile.input.ucSectorCount = 1;
+  int nSize = sizeof(aIdentify);
+  const int nStatus = SendATACommand(pDrive, nullptr, ATA_DATA_IN, &currentTaskFile, nullptr, aIdentify, &nSize,
+                                     kIdentifyTypeTimeoutS);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage("GetFirmwareType", LOGLEVEL_ERROR, "SendATACommand failed with the status=%d\n", nStatus);
+    return static_cast<QPX_STATUS>(nStatus);
+  }
+  const char cHigh = static_cast<char>(aIdentify[2 * ATA_IDENTIFY_WORD_FIRMWARE_TYPE + 1]);
+  const char cLow = static_cast<char>(aIdentify[2 * ATA_IDENTIFY_WORD_FIRMWARE_TYPE]);
+  if (cHigh == '\0') {
+    SetType(strType, "00");
+  } else {
+    SetTypeChars(strType, cHigh, cLow);
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+bool UsesIdentifyType(const DRIVE_INFO* pDrive) {
+  return pDrive->eDriveType == SATA &&
+         IsModelIn(pDrive->eModel, {{UNSUPPORTED_MODEL, UNKNOWN_QUVERA_MODEL}, {K260, JV310}, {RK130, RK280}, DASK1});
+}
+
+// ---- SATA: firmware path ---------------------------------------------------
+
+// Step A, first match.
+void GetFirmwareTypeFromRevision(const DRIVE_INFO* pDrive, const Revision& rev, char* strType) {
+  const DRIVE_MODEL eModel = pDrive->eModel;
+  const size_t nLength = rev.Length();
+  if (rev.BeginsWith("JXC")) {
+    SetTypeChars(strType, rev.At(0), rev.At(1), rev.At(4));
+  } else if (rev.BeginsWith("JXG")) {
+    SetType(strType, "JXG");
+  } else if (rev.BeginsWith("JX")) {
+    SetTypeChars(strType, rev.At(0), rev.At(1), nLength == 7 && rev.At(2) == 'W' ? 'I' : rev.At(4));
+  } else if (eModel == S3W50 && rev.BeginsWith("3W50")) {
+    SetType(strType, "VR");
+  } else if (IsModelIn(eModel, {{S6N30ECO, S6N30MAX}}) && rev.BeginsWith("D1DF")) {
+    SetType(strType, "VR");
+  } else if (strstr(pDrive->strModelNumber, "UZR") || rev.ContainsAny({"QH", "QJ", "QK", "QL"})) {
+    if ((nLength == 2 && rev.Equals("QH")) || (nLength == 4 && rev.BeginsWithAny({"QJ", "QK", "QL"}))) {
+      SetTypePair(strType, rev, 0);
+    }
+  } else if (strstr(pDrive->strModelNumber, "ZOR") || rev.ContainsAny({"QC", "QD", "QG", "ZR"})) {
+    if (rev.Equals("QC")) {
+      SetType(strType, "QC");
+    } else if (nLength == 4 && rev.At(0) == 'Q' && (rev.At(1) == 'G' || rev.At(1) == 'D')) {
+      SetTypeChars(strType, 'Q', rev.At(1));
+    } else if (nLength == 7 && rev.PairIs(2, "ZR")) {
+      SetTypePair(strType, rev, 2);
+    }
+  } else if (nLength == 7 &&
+             (rev.PairIs(2, "VN") || (IsModelIn(eModel, {{S6N30ECO, S6N30MAX}}) && rev.PairIs(2, "QY")))) {
+    SetTypePair(strType, rev, 2);
+  } else if (IsModelIn(eModel, {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}})) {
+    SetTypePair(strType, rev, rev.BeginsWithAny({"D0", "D1"}) ? 2 : 0);
+  } else if (IsModelIn(eModel, {S6N31, S6N32})) {
+    const bool bPairHoldsType = rev.PairIsAny(2, {"AK", "AL", "QY", "QA"}) || rev.BeginsWithAny({"D2", "D3"});
+    SetTypePair(strType, rev, bPairHoldsType ? 2 : 0);
+  } else {
+    SetTypePair(strType, rev, 2);
+  }
+}
+
+// Step B: models whose step-A code is a family code; the customer code is
+// then chosen by the first two characters of the revision.
+struct CodeByPrefix {
+  const char* strPrefix;
+  const char* strType;
+};
+
+struct FamilyCodeRule {
+  ModelRange models;
+  const char* astrFamilyTypes[2];  // step-A types that are replaced; null when unused
+  CodeByPrefix aCodes[6];
+};
+
+const FamilyCodeRule kFamilyCodeRules[] = {
+    {ModelRange(S3W50),
+     {"BZ", "HZ"},
+     {{"01", "VR"}, {"9D", "JXC"}, {"6D", "JXT"}, {"B8", "ZK"}, {"6F", "QA"}, {"16", "QY"}}},
+    {ModelRange(S6T50MAX, S6T50BOOT),
+     {"AD", nullptr},
+     {{"9E", "VR"}, {"66", "YB"}, {"3B", "KQ"}, {"09", "ZR"}, {"25", "QY"}, {"2B", "RL"}}},
+};
+
+void ApplyFamilyCodes(const DRIVE_INFO* pDrive, const Revision& rev, char* strType) {
+  const DRIVE_MODEL eModel = pDrive->eModel;
+  for (const FamilyCodeRule& rule : kFamilyCodeRules) {
+    if (!IsModelIn(eModel, {rule.models})) continue;
+    bool bFamilyType = false;
+    for (const char* strFamilyType : rule.astrFamilyTypes) {
+      if (strFamilyType && strcmp(strType, strFamilyType) == 0) bFamilyType = true;
+    }
+    if (!bFamilyType) continue;
+    for (const CodeByPrefix& code : rule.aCodes) {
+      if (rev.BeginsWith(code.strPrefix)) {
+        SetType(strType, code.strType);
+        return;
+      }
+    }
+  }
+  // The consumer brand's drives of these models carry its code whatever the
+  // revision says.
+  if (pDrive->eDriveType == SATA && IsModelIn(eModel, {{RK590, RK591}, {RK592, RK594}})) {
+    SetType(strType, "WN");
+  } else if (eModel == JV880 && strcmp(strType, "BM") == 0) {
+    SetType(strType, "WN");
+  }
+}
+
+void GetFirmwareTypeFromFirmware(const DRIVE_INFO* pDrive, char* strType) {
+  Revision rev(pDrive);
+  GetFirmwareTypeFromRevision(pDrive, rev, strType);
+  ApplyFamilyCodes(pDrive, rev, strType);
+}
+
+// ---- Firmware build identifier ---------------------------------------------
+
+constexpr int kVendorUnlockTimeoutS = 20;
+const char kBuildIdOperation[] = "GetFirmwareSHAvalue";
+
+// How the firmware version block of a SATA model is read and where its build
+// identifier stands.
+enum BUILD_ID_KIND {
+  BUILD_ID_AT_48,             // the 16 bytes at offset 48
+  BUILD_ID_FIRST_8_OR_AT_48,  // the first 8 bytes, else the 16 bytes at offset 48
+  BUILD_ID_REVISION_NUMBER,   // the number of a "$Rev: <hex>" text
+};
+
+struct SATA_BUILD_ID_LAYOUT {
+  bool bUnlock;  // read between the vendor-unique unlock and lock
+  int nBlockSize;
+  BUILD_ID_KIND eKind;
+};
+
+constexpr SATA_BUILD_ID_LAYOUT kEnterpriseLayout = {false, 1536, BUILD_ID_AT_48};
+constexpr SATA_BUILD_ID_LAYOUT kConsumerM2Layout = {true, 1024, BUILD_ID_FIRST_8_OR_AT_48};
+constexpr SATA_BUILD_ID_LAYOUT kConsumerLayout = {true, 1024, BUILD_ID_REVISION_NUMBER};
+constexpr SATA_BUILD_ID_LAYOUT kOlderLayout = {true, 2048, BUILD_ID_REVISION_NUMBER};
+
+const SATA_BUILD_ID_LAYOUT& GetBuildIdLayout(DRIVE_MODEL eModel) {
+  if (IsModelIn(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
+                         {S6V80MAX, S6V80BOOT}})) {
+    return kEnterpriseLayout;
+  }
+  if (IsModelIn(eModel, {{RK590, RK591}, {RK592, RK594}})) return kConsumerM2Layout;
+  if (IsModelIn(eModel, {{RK130, RK280}, RK350, JV620, JV621, {JV624, DASK1}})) return kConsumerLayout;
+  return kOlderLayout;
+}
+
+constexpr size_t kBuildIdOffset = 48;
+constexpr size_t kBuildIdLength = 16;
+constexpr size_t kShortBuildIdLength = 8;
+const char kRevisionTag[] = "$Rev";
+
+void SetText(char* strText, const char* strValue) {
+  strncpy(strText, strValue, FIRMWARE_BUILD_ID_SIZE - 1);
+  strText[FIRMWARE_BUILD_ID_SIZE - 1] = '\0';
+}
+
+// Copies nLength bytes from nOffset when the first of them is not zero.
+bool CopyBuildIdBytes(const unsigned char* pBlock, size_t nBlockSize, size_t nOffset, size_t nLength,
+                      char* strText) {
+  if (nOffset + nLength > nBlockSize || pBlock[nOffset] == 0) return false;
+  memcpy(strText, pBlock + nOffset, nLength);
+  strText[nLength] = '\0';
+  return true;
+}
+
+// The first text of the block (texts end at a zero byte or at the block's
+// end) that holds "$Rev" gives the number, when "$Rev: <hex>" begins it.
+void CopyRevisionNumber(const unsigned char* pBlock, size_t nBlockSize, char* strText) {
+  const size_t nTagLength = strlen(kRevisionTag);
+  size_t nStart = 0;
+  while (nStart < nBlockSize) {
+    const char* pText = reinterpret_cast<const char*>(pBlock + nStart);
+    const size_t nLength = strnlen(pText, nBlockSize - nStart);
+    for (size_t i = 0; i + nTagLength <= nLength; i++) {
+      if (memcmp(pText + i, kRevisionTag, nTagLength) != 0) continue;
+      char strHead[32] = {};
+      memcpy(strHead, pText, nLength < sizeof(strHead) - 1 ? nLength : sizeof(strHead) - 1);
+      unsigned int uiRevision = 0;
+      if (sscanf(strHead, "$Rev: %x", &uiRevision) == 1) {
+        snprintf(strText, FIRMWARE_BUILD_ID_SIZE, "%x", uiRevision);
+      }
+      return;
+    }
+    nStart += nLength + 1;
+  }
+}
+
+QPX_STATUS GetFirmwareSHAvalueSATA(PDRIVE_INFO pDrive, char* strText) {
+  const SATA_BUILD_ID_LAYOUT& layout = GetBuildIdLayout(pDrive->eModel);
+  if (layout.bUnlock) {
+    ATA_TASKFILE currentTaskFile = {};
+    ATA_TASKFILE previousTaskFile = {};
+    const int nStatus = VUUnlockAll(pDrive, &currentTaskFile, &previousTaskFile, kVendorUnlockTimeoutS);
+    if (nStatus != QPX_STATUS_SUCCESS) {
+      LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VUUnlock Failed with status %d\n", kBuildIdOperation,
+                 nStatus);
+      return static_cast<QPX_STATUS>(nStatus);
+    }
+  }
+  QPX_STATUS eStatus = QPX_STATUS_SUCCESS;
+  unsigned char* pBlock = static_cast<unsigned char*>(calloc(1, layout.nBlockSize));
+  if (!pBlock) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "Memory allocation failed");
+    eStatus = QPX_STATUS_INSUFFICIENT_MEMORY;
+  } else {
+    eStatus = static_cast<QPX_STATUS>(VUGetFirmwareVersion(pDrive, pBlock, layout.nBlockSize));
+    if (eStatus != QPX_STATUS_SUCCESS) {
+      LogMessage(kBuildIdOperation, LOGLEVEL_WARNING, "VUGetFirmwareVersion failed for drive : %s with status %d\n",
+                 pDrive->strDriveId, eStatus);
+    } else {
+      GetFirmwareBuildIdFromBlock(pDrive, pBlock, layout.nBlockSize, strText);
+    }
+    free(pBlock);
+  }
+  // The unlock is undone on every path, the failed read included.
+  if (layout.bUnlock) {
+    const int nLockStatus = VULockCommand(pDrive);
+    if (nLockStatus != QPX_STATUS_SUCCESS) {
+      LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VULock Failed\n", kBuildIdOperation);
+      if (eStatus == QPX_STATUS_SUCCESS) eStatus = static_cast<QPX_STATUS>(nLockStatus);
+    }
+  }
+  return eStatus;
+}
+
+QPX_STATUS GetFirmwareSHAvalueNVME(PDRIVE_INFO pDrive, char* strText) {
+  if (IsModelIn(pDrive->eModel, {{P8M60MAX, P8P70PRO}, {P4J30ECO, P4J30PRO}, {P8S90PRO, P8S90MAX}, P8S90ECO})) {
+    return QPX_STATUS_SUCCESS;
+  }
+  unsigned char* pAnswer = nullptr;
+  int nAnswerSize = 0;
+  const QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetFirmwareVersionNVME(pDrive, &pAnswer, &nAnswerSize));
+  // The answer is text ending with a zero byte; it is read only within the
+  // length the drive delivered.
+  std::string strAnswer;
+  if (pAnswer && nAnswerSize > 0) {
+    const char* pAnswerText = reinterpret_cast<const char*>(pAnswer);
+    strAnswer.assign(pAnswerText, strnlen(pAnswerText, static_cast<size_t>(nAnswerSize)));
+  }
+  free(pAnswer);
+  // The two models that answer with the plain revision.
+  const bool bPlainRevision = IsModelIn(pDrive->eModel, {Y3, R7});
+  // A failed read goes on when it delivered a version document; the plain
+  // revision is taken only from a successful read.
+  const bool bFailed = eStatus != QPX_STATUS_SUCCESS;
+  if (bPlainRevision ? (bFailed || strAnswer.empty()) : (bFailed && strAnswer.empty())) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_DEBUG, "Failed to get firmware version Status %d\n", eStatus);
+    return eStatus;
+  }
+  if (bPlainRevision) {
+    SetText(strText, strAnswer.c_str());
+    return eStatus;
+  }
+  const QPX_STATUS eParseStatus = GetFirmwareBuildIdFromVersionJSON(strAnswer.c_str(), strText);
+  return eParseStatus != QPX_STATUS_SUCCESS ? eParseStatus : eStatus;
+}
+
+}  // namespace
+
+QPX_STATUS GetFirmwareType(PDRIVE_INFO pDrive, char* strType) {
+  if (!pDrive || !strType) return QPX_STATUS_INVALID_PARAMETER;
+  switch (pDrive->eDriveType) {
+    case SAS:
+      GetFirmwareTypeSAS(pDrive, strType);
+      return QPX_STATUS_SUCCESS;
+    case NVME:
+      GetFirmwareTypeNVME(pDrive, strType);
+      return QPX_STATUS_SUCCESS;
+    default:
+      if (UsesIdentifyType(pDrive)) return GetFirmwareTypeFromIdentify(pDrive, strType);
+      GetFirmwareTypeFromFirmware(pDrive, strType);
+      return QPX_STATUS_SUCCESS;
+  }
+}
+
+QPX_STATUS GetFirmwareSHAvalue(PDRIVE_INFO pDrive, char* strText) {
+  if (!pDrive || !strText) return QPX_STATUS_INVALID_PARAMETER;
+  SetText(strText, "NA");
+  switch (pDrive->eDriveType) {
+    case SATA:
+      return GetFirmwareSHAvalueSATA(pDrive, strText);
+    case NVME:
+      return GetFirmwareSHAvalueNVME(pDrive, strText);
+    default:
+      return QPX_STATUS_SUCCESS;
+  }
+}
+
+void GetFirmwareBuildIdFromBlock(const DRIVE_INFO* pDrive, const unsigned char* pBlock, size_t nBlockSize,
+                                 char* strText) {
+  if (!pDrive || !pBlock || !strText) return;
+  switch (GetBuildIdLayout(pDrive->eModel).eKind) {
+    case BUILD_ID_AT_48:
+      CopyBuildIdBytes(pBlock, nBlockSize, kBuildIdOffset, kBuildIdLength, strText);
+      break;
+    case BUILD_ID_FIRST_8_OR_AT_48:
+      if (!CopyBuildIdBytes(pBlock, nBlockSize, 0, kShortBuildIdLength, strText)) {
+        CopyBuildIdBytes(pBlock, nBlockSize, kBuildIdOffset, kBuildIdLength, strText);
+      }
+      break;
+    case BUILD_ID_REVISION_NUMBER:
+      CopyRevisionNumber(pBlock, nBlockSize, strText);
+      break;
+  }
+}
+
+QPX_STATUS GetFirmwareBuildIdFromVersionJSON(const char* strJson, char* strText) {
+  if (!strText) return QPX_STATUS_INVALID_PARAMETER;
+  cJSON* pDocument = strJson ? cJSON_Parse(strJson) : nullptr;
+  if (!pDocument) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_DEBUG, "Failed to parse firmware versionJSON!\n");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  const cJSON* pVersionInfo = cJSON_GetObjectItem(pDocument, "VersionInfo");
+  const cJSON* pId = pVersionInfo ? cJSON_GetObjectItem(pVersionInfo, "FWCID") : nullptr;
+  SetText(strText, cJSON_IsString(pId) && pId->valuestring ? pId->valuestring : "NA");
+  cJSON_Delete(pDocument);
+  return QPX_STATUS_SUCCESS;
+}

@@ -1,0 +1,195 @@
+#include "drive/host_facts.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "drive/driver_version.h"
+#include "drive/host_programs.h"
+#include "platform/platform.h"
+#include "transport/device_handle.h"
+
+namespace {
+
+constexpr const char kSystemName[] = "VMkernel";
+constexpr const char kNotAvailable[] = "NA";
+constexpr size_t kReleaseLineLength = 128;
+
+// The system facts of the host, as uname gives them.
+typedef struct _UNAME_FACTS {
+  std::string strSystemName;
+  std::string strNodeName;
+  std::string strRelease;
+  std::string strMachine;
+} UNAME_FACTS;
+
+// "uname -s -n -r -m" prints the four facts as one line of four words.
+bool GetUnameFacts(UNAME_FACTS* pFacts) {
+  const HOST_PROGRAM_OUTPUT uname = RunHostProgram({"uname", "-s", "-n", "-r", "-m"});
+  const std::vector<std::string> lines = OutputLines(uname.strOutput);
+  const std::vector<std::string> words = lines.empty() ? std::vector<std::string>() : LineWords(lines[0]);
+  if (!uname.bRan || uname.nExitStatus != 0 || words.size() != 4) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Uname failed! Errno = %d\n", uname.bRan ? uname.nExitStatus : ENOENT);
+    return false;
+  }
+  pFacts->strSystemName = words[0];
+  pFacts->strNodeName = words[1];
+  pFacts->strRelease = words[2];
+  pFacts->strMachine = words[3];
+  return true;
+}
+
+// The first line of a host file (at most kReleaseLineLength characters),
+// without its line end; false when the file cannot be read.
+bool ReadFirstLine(const char* strHostPath, std::string* pLine) {
+  std::ifstream file(PlatformHostPath(strHostPath));
+  if (!file || !std::getline(file, *pLine)) return false;
+  if (pLine->size() > kReleaseLineLength) pLine->resize(kReleaseLineLength);
+  return true;
+}
+
+// A SuSE release line with " SP<n>" for a patch level above 0.
+bool ReadSuseRelease(std::string* pText) {
+  std::ifstream file(PlatformHostPath("/etc/SuSE-release"));
+  if (!file || !std::getline(file, *pText)) return false;
+  if (pText->size() > kReleaseLineLength) pText->resize(kReleaseLineLength);
+  std::string strLine;
+  while (std::getline(file, strLine)) {
+    int nLevel = 0;
+    if (sscanf(strLine.c_str(), "PATCHLEVEL = %d", &nLevel) == 1) {
+      if (nLevel > 0) *pText += " SP" + std::to_string(nLevel);
+      break;
+    }
+  }
+  return true;
+}
+
+// The text between the first pair of double quotes of the PRETTY_NAME line.
+bool ReadOsReleaseName(std::string* pText) {
+  std::ifstream file(PlatformHostPath("/etc/os-release"));
+  if (!file) return false;
+  std::string strLine;
+  while (std::getline(file, strLine)) {
+    if (strLine.compare(0, 11, "PRETTY_NAME") != 0) continue;
+    const size_t nOpen = strLine.find('"');
+    const size_t nClose = nOpen == std::string::npos ? std::string::npos : strLine.find('"', nOpen + 1);
+    if (nClose == std::string::npos) return false;
+    *pText = strLine.substr(nOpen + 1, nClose - nOpen - 1);
+    return true;
+  }
+  return false;
+}
+
+// The system description of a host other than this one: its release file
+// and machine, or the system name alone.
+std::string OtherHostDescription(const UNAME_FACTS& facts) {
+  std::string strText;
+  if (ReadFirstLine("/etc/redhat-release", &strText) || ReadSuseRelease(&strText) ||
+      ReadOsReleaseName(&strText)) {
+    return strText + " " + facts.strMachine;
+  }
+  return facts.strSystemName;
+}
+
+void CopyText(char* strOut, size_t nSize, const std::string& strText) {
+  if (strOut == nullptr || nSize == 0) return;
+  snprintf(strOut, nSize, "%s", strText.c_str());
+}
+
+bool ContainsIgnoringCase(const std::string& strLine, const char* strWord) {
+  std::string strLower(strLine);
+  for (char& c : strLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return strLower.find(strWord) != std::string::npos;
+}
+
+// The NVMe driver package: the first two words of the first line of the
+// host's package list that names "nvme" (in any case).
+QPX_STATUS GetNvmeDriverPackage(PDRIVER_INFO pDriverInfo) {
+  const HOST_PROGRAM_OUTPUT packages = RunHostProgram({"esxcli", "software", "vib", "list"});
+  if (!packages.bRan) return QPX_STATUS_DEVICE_ERROR;
+  for (const std::string& strLine : OutputLines(packages.strOutput)) {
+    if (!ContainsIgnoringCase(strLine, "nvme")) continue;
+    const std::vector<std::string> words = LineWords(strLine);
+    if (words.size() >= 2) {
+      CopyText(pDriverInfo->strDriverName, sizeof pDriverInfo->strDriverName, words[0]);
+      CopyText(pDriverInfo->strDriverVersion, sizeof pDriverInfo->strDriverVersion, words[1]);
+    }
+    break;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+QPX_STATUS CheckIsSupportedOS() { return QPX_STATUS_SUCCESS; }
+
+int IsVMware() {
+  UNAME_FACTS facts;
+  return GetUnameFacts(&facts) && facts.strSystemName == kSystemName ? 1 : 0;
+}
+
+QPX_STATUS GetDriverInfo(PDRIVE_INFO pDrive) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  UNAME_FACTS facts;
+  if (!GetUnameFacts(&facts)) return QPX_STATUS_DEVICE_ERROR;
+  PDRIVER_INFO pDriverInfo = &pDrive->sDriver;
+  CopyText(pDriverInfo->strHostName, sizeof pDriverInfo->strHostName, facts.strNodeName);
+  CopyText(pDriverInfo->strOperatingSystem, sizeof pDriverInfo->strOperatingSystem,
+           facts.strSystemName + " " + facts.strRelease);
+  if (pDrive->eDriveType == NVME) return GetNvmeDriverPackage(pDriverInfo);
+  if (pDrive->eDriveType == SATA || pDrive->eDriveType == SAS) {
+    GetVMwareDriverVersion(pDriverInfo, pDrive);  // the host may name no driver: not a failure
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+void GetHostName(char* strHostName, int nBufferSize) {
+  if (nBufferSize <= 0) return;
+  UNAME_FACTS facts;
+  CopyText(strHostName, static_cast<size_t>(nBufferSize),
+           GetUnameFacts(&facts) ? facts.strNodeName : kNotAvailable);
+}
+
+void GetOSString(char* strOperatingSystem, unsigned int nBufferSize) {
+  UNAME_FACTS facts;
+  std::string strText = kNotAvailable;
+  if (GetUnameFacts(&facts)) {
+    strText = facts.strSystemName == kSystemName
+                  ? facts.strSystemName + " " + facts.strRelease + " " + facts.strMachine
+                  : OtherHostDescription(facts);
+  }
+  CopyText(strOperatingSystem, nBufferSize, strText);
+}
+
+int IsScsiDiskDriver(PDRIVE_INFO pDrive) {
+  (void)pDrive;
+  return 1;
+}
+
+QPX_STATUS ResetNVMEController(PDRIVE_INFO pDrive) {
+  PDRIVEHANDLE pHandle = nullptr;
+  const int nStatus = OpenDrive(pDrive, &pHandle, true);
+  if (nStatus != QPX_STATUS_SUCCESS) return static_cast<QPX_STATUS>(nStatus);
+  // The host's device files carry SCSI pass-through only: a reset request on
+  // one fails as it does on the host itself.
+  CloseDrive(pHandle);
+  LogMessage(__func__, LOGLEVEL_ERROR, "NVME_IOCTL_ADMIN_CMD Failed with return code %d. Errno = %d\n", -1,
+             ENOTTY);
+  return QPX_STATUS_IO_ERROR;
+}
+
+QPX_STATUS IsBootPartitionSupported(PDRIVE_INFO pDrive, bool* pbIsSupported) {
+  (void)pDrive;
+  (void)pbIsSupported;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS GetBootPartitionInfo(PDRIVE_INFO pDrive) {
+  (void)pDrive;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}

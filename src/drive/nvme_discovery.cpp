@@ -1,0 +1,125 @@
+#include "drive/nvme_discovery.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "config/qpx_config.h"
+#include "drive/drive_table_rows.h"
+#include "drive/host_programs.h"
+#include "transport/nvme_mgmt.h"
+
+namespace {
+
+constexpr const char kAdapterPrefix[] = "vmhba";
+constexpr size_t kMaxAdapterNameLength = 7;  // "vmhba" and up to two digits
+constexpr int kMaxAdapterNumber = 64;
+
+std::unique_ptr<nvme_adapter_list> ReadAdapterList() {
+  std::unique_ptr<nvme_adapter_list> pList(new nvme_adapter_list());
+  if (GetAdapterInfoList(pList.get()) != QPX_STATUS_SUCCESS) return nullptr;
+  return pList;
+}
+
+std::string LowerCase(std::string strText) {
+  for (char& c : strText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return strText;
+}
+
+// A line of "lspci -n" carries an identity as "vvvv:dddd" (in any case).
+bool CarriesAcceptedIdentity(const std::string& strLine) {
+  const std::string strLower = LowerCase(strLine);
+  for (const qpxconfig::PCI_IDENTITY& identity : qpxconfig::kNvmeDiscoveryIdentities) {
+    char strPair[16];
+    snprintf(strPair, sizeof strPair, "%04x:%04x", identity.usVendorId, identity.usDeviceId);
+    if (strLower.find(strPair) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// True when a line of the PCI device list that names the adapter (as a whole
+// name: "vmhba1" is not "vmhba10") carries an accepted identity.
+bool IsMakersAdapter(const std::vector<std::string>& pciLines, const std::string& strAdapter) {
+  for (const std::string& strLine : pciLines) {
+    if (ContainsWholeName(strLine, strAdapter) && CarriesAcceptedIdentity(strLine)) return true;
+  }
+  return false;
+}
+
+// The adapter name of a list entry: its 32 bytes up to the first NUL.
+std::string AdapterName(const nvmeAdapterInfo& adapter) {
+  return std::string(adapter.name, strnlen(adapter.name, sizeof adapter.name));
+}
+
+}  // namespace
+
+QPX_STATUS GetAllNVMEDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) {
+  if (pDriveInfo == nullptr || (eDriveType != 0 && eDriveType != NVME)) return QPX_STATUS_SUCCESS;
+  std::unique_ptr<nvme_adapter_list> pList = ReadAdapterList();
+  if (!pList || pList->count == 0) return QPX_STATUS_SUCCESS;
+  const HOST_PROGRAM_OUTPUT pci = RunHostProgram({"lspci", "-n"});
+  if (!pci.bRan) return QPX_STATUS_SUCCESS;
+  const std::vector<std::string> pciLines = OutputLines(pci.strOutput);
+
+  std::unique_ptr<DRIVE_INFO> pCandidate(new DRIVE_INFO());
+  const uint32_t uiCount = pList->count < NVME_MAX_ADAPTERS ? pList->count : NVME_MAX_ADAPTERS;
+  for (uint32_t i = 0; i < uiCount && !IsDriveTableFull(pDriveInfo); ++i) {
+    const std::string strName = AdapterName(pList->adapters[i]);
+    int nNumber = -1;
+    if (sscanf(strName.c_str(), "vmhba%d", &nNumber) != 1) {
+      LogMessage(__func__, LOGLEVEL_DEBUG, "Adapter %s is not an NVMe drive adapter", strName.c_str());
+      continue;
+    }
+    if (!IsMakersAdapter(pciLines, strName)) continue;
+    memset(pCandidate.get(), 0, sizeof(DRIVE_INFO));
+    snprintf(pCandidate->strDriveId, sizeof pCandidate->strDriveId, "%s", strName.c_str());
+    pCandidate->eDriveType = NVME;
+    pCandidate->nDriveIndex = nNumber;
+    AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS CheckIsDriveValidNVME(PDRIVE_INFO pDrive) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  for (char* p = pDrive->strDriveId; *p != '\0'; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  const char* strName = pDrive->strDriveId;
+  if (strncmp(strName, kAdapterPrefix, strlen(kAdapterPrefix)) != 0 || strlen(strName) > kMaxAdapterNameLength) {
+    LogMessage(__func__, LOGLEVEL_DEBUG, "Drive name %s is not valid!\n", strName);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  int nNumber = -1;
+  if (sscanf(strName, "vmhba%d", &nNumber) != 1 || nNumber < 0 || nNumber > kMaxAdapterNumber) {
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  pDrive->nDriveIndex = nNumber;
+  std::unique_ptr<nvme_adapter_list> pList = ReadAdapterList();
+  if (!pList || pList->count == 0 || FindNvmeAdapter(pList.get(), strName) == nullptr) {
+    return QPX_STATUS_DRIVE_NOT_FOUND;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS RefreshDrive(PDRIVE_INFO pDrive) {
+  (void)pDrive;
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS PrepareToRemoveDriveNVME(PDRIVE_INFO pDrive) {
+  (void)pDrive;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS NVMEDataSetMgmt(PDRIVE_INFO pDrive, unsigned int uiRangeCount, unsigned char* pBuffer,
+                           unsigned int uiBufferSize, unsigned int uiAttributes) {
+  (void)pDrive;
+  (void)uiRangeCount;
+  (void)pBuffer;
+  (void)uiBufferSize;
+  (void)uiAttributes;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}

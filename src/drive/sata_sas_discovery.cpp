@@ -1,0 +1,185 @@
+#include "drive/sata_sas_discovery.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "cmdset/ata_commands.h"
+#include "drive/drive_info_sas.h"
+#include "drive/drive_table_rows.h"
+#include "drive/host_programs.h"
+#include "drive/model_detection_sata_sas.h"
+#include "platform/platform.h"
+#include "transport/ata_passthrough.h"
+#include "transport/device_handle.h"
+
+namespace {
+
+constexpr const char kDiskFolder[] = "/vmfs/devices/disks/";
+constexpr const char kSataDevicePrefix[] = "/vmfs/devices/disks/t10.ATA";
+constexpr const char kNaaDevicePrefix[] = "/vmfs/devices/disks/naa.";
+
+bool BeginsWith(const char* strText, const char* strPrefix) {
+  return strncmp(strText, strPrefix, strlen(strPrefix)) == 0;
+}
+
+// The device paths of the host's storage device list: the text after the
+// first colon (up to the next) of each line that names a path of one of the
+// given forms, trimmed. False when the listing cannot be run.
+bool ListDevicePaths(bool bWithSataNames, std::vector<std::string>* pPaths) {
+  const HOST_PROGRAM_OUTPUT devices = RunHostProgram({"esxcli", "storage", "core", "device", "list"});
+  if (!devices.bRan) return false;
+  for (const std::string& strLine : OutputLines(devices.strOutput)) {
+    const bool bNaa = strLine.find(kNaaDevicePrefix) != std::string::npos;
+    const bool bSata = bWithSataNames && strLine.find(kSataDevicePrefix) != std::string::npos;
+    if (!bNaa && !bSata) continue;
+    const size_t nColon = strLine.find(':');
+    if (nColon == std::string::npos) continue;
+    const size_t nNext = strLine.find(':', nColon + 1);
+    pPaths->push_back(TrimmedText(strLine.substr(nColon + 1, nNext == std::string::npos ? std::string::npos
+                                                                                         : nNext - nColon - 1)));
+  }
+  return true;
+}
+
+// A zeroed candidate record of the given type for a listed path; false for
+// a path that no record can hold.
+bool PrepareCandidate(const std::string& strPath, DRIVE_TYPE eType, int nIndex, DRIVE_INFO* pCandidate) {
+  memset(pCandidate, 0, sizeof *pCandidate);
+  if (strPath.empty() || strPath.size() >= sizeof pCandidate->strDriveId) return false;
+  memcpy(pCandidate->strDriveId, strPath.c_str(), strPath.size() + 1);
+  pCandidate->eDriveType = eType;
+  pCandidate->nDriveIndex = nIndex;
+  return true;
+}
+
+void ToLowerInPlace(char* strText) {
+  for (; *strText != '\0'; ++strText) *strText = static_cast<char>(std::tolower(static_cast<unsigned char>(*strText)));
+}
+
+// The name rule of both checks: "t10.ATA" names are kept as given, all
+// others are lower-cased in place and must be "naa." names; either way the
+// device is a plain name directly under the disk folder (no further "/", no
+// ".."), so that the name can reach no other file.
+QPX_STATUS CheckDiskDeviceName(PDRIVE_INFO pDrive) {
+  char* strName = pDrive->strDriveId;
+  if (!BeginsWith(strName, kSataDevicePrefix)) ToLowerInPlace(strName);
+  const bool bKnownForm = BeginsWith(strName, kSataDevicePrefix) || BeginsWith(strName, kNaaDevicePrefix);
+  const char* strDevice = bKnownForm ? strName + strlen(kDiskFolder) : nullptr;
+  if (!bKnownForm || strchr(strDevice, '/') != nullptr || strstr(strDevice, "..") != nullptr) {
+    LogMessage(__func__, LOGLEVEL_DEBUG, "Drive name %s is not valid!\n", strName);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  if (pDrive->nDriveIndex < 0 || pDrive->nDriveIndex > DRIVE_HANDLE_MAX_INDEX) return QPX_STATUS_INVALID_PARAMETER;
+  if (!PlatformDeviceExists(strName)) return QPX_STATUS_DRIVE_NOT_FOUND;
+  return QPX_STATUS_SUCCESS;
+}
+
+std::unique_ptr<DRIVE_INFO> NewCandidate() { return std::unique_ptr<DRIVE_INFO>(new DRIVE_INFO()); }
+
+// One listed path of the SATA enumeration: a row for a SATA drive that
+// answers IDENTIFY DEVICE (another maker's only with filter 0), a busy row
+// for a drive held by another process; nothing for anything else.
+void AddSataCandidate(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType, DRIVE_INFO* pCandidate) {
+  if (!PlatformDeviceExists(pCandidate->strDriveId)) return;
+  int nIsSas = 0;
+  const QPX_STATUS eProbe = IsSASDrive(pCandidate, &nIsSas);
+  if ((eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY) || nIsSas != 0) return;
+  pCandidate->eDriveType = SATA;
+  pCandidate->eModel = UNSUPPORTED_MODEL;
+
+  unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
+  const int nStatus = GetIdentifyDeviceDataClientDrive(pCandidate, reinterpret_cast<unsigned char*>(usIdentify));
+  if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) {
+    pCandidate->eDriveStatus = DRIVE_STATUS_IS_BUSY;
+    AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_DRIVE_IS_BUSY);
+    return;
+  }
+  if (nStatus != QPX_STATUS_SUCCESS) return;
+  pCandidate->eModel = GetDriveModel(usIdentify);
+  if (pCandidate->eModel == UNSUPPORTED_MODEL && eDriveType != 0) return;
+  memcpy(pCandidate->SataDriveInfo.usIdentifyData, usIdentify, sizeof usIdentify);
+  AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
+}
+
+}  // namespace
+
+QPX_STATUS GetAllSataDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) {
+  if (pDriveInfo == nullptr) return QPX_STATUS_SUCCESS;
+  std::vector<std::string> paths;
+  if (!ListDevicePaths(true, &paths)) {
+    puts("failed to open the file ");
+    return QPX_STATUS_IO_ERROR;
+  }
+  std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
+  for (const std::string& strPath : paths) {
+    if (IsDriveTableFull(pDriveInfo)) break;
+    if (PrepareCandidate(strPath, SATA, DriveRowCount(pDriveInfo), pCandidate.get())) {
+      AddSataCandidate(pDriveInfo, eDriveType, pCandidate.get());
+    }
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetAllSASDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) {
+  (void)eDriveType;  // only SAS drives are listed here
+  if (pDriveInfo == nullptr) return QPX_STATUS_SUCCESS;
+  std::vector<std::string> paths;
+  if (!ListDevicePaths(false, &paths)) {
+    puts("failed to open the file ");
+    return QPX_STATUS_SUCCESS;
+  }
+  std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
+  for (const std::string& strPath : paths) {
+    if (IsDriveTableFull(pDriveInfo)) break;
+    if (!PrepareCandidate(strPath, SAS, DriveRowCount(pDriveInfo), pCandidate.get()) ||
+        !PlatformDeviceExists(pCandidate->strDriveId)) {
+      continue;
+    }
+    int nIsSas = 0;
+    const QPX_STATUS eProbe = IsSASDrive(pCandidate.get(), &nIsSas);
+    if (eProbe == QPX_STATUS_SUCCESS && nIsSas != 0) {
+      pCandidate->eDriveType = SAS;
+      AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
+    } else if (eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_NOT_FOUND &&
+               eProbe != QPX_STATUS_DRIVE_IS_BUSY) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "IsSASDrive() failed for the Drive %s!", pCandidate->strDriveId);
+    }
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS CheckIsDriveValidClientDrive(PDRIVE_INFO pDrive, bool bOnlySupported) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const QPX_STATUS eName = CheckDiskDeviceName(pDrive);
+  if (eName != QPX_STATUS_SUCCESS) return eName;
+  unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
+  const int nStatus = GetIdentifyDeviceData(pDrive, usIdentify);
+  if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) return QPX_STATUS_DRIVE_IS_BUSY;
+  if (nStatus != QPX_STATUS_SUCCESS) return QPX_STATUS_DRIVE_NOT_VALID;
+  pDrive->eModel = GetDriveModel(usIdentify);
+  if (bOnlySupported && pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_DRIVE_NOT_VALID;
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS CheckIsDriveValidSASDrive(PDRIVE_INFO pDrive) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const QPX_STATUS eName = CheckDiskDeviceName(pDrive);
+  if (eName != QPX_STATUS_SUCCESS) return eName;
+  int nIsSas = 0;
+  const QPX_STATUS eProbe = IsSASDrive(pDrive, &nIsSas);
+  if (eProbe == QPX_STATUS_DRIVE_IS_BUSY) return QPX_STATUS_DRIVE_IS_BUSY;
+  if (eProbe != QPX_STATUS_SUCCESS || nIsSas == 0) return QPX_STATUS_DRIVE_NOT_VALID;
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS IsBootDrive(PDRIVE_INFO pDrive, int nNamespaceId, bool* pbIsBootDrive) {
+  (void)pDrive;
+  (void)nNamespaceId;
+  if (pbIsBootDrive != nullptr) *pbIsBootDrive = false;
+  return QPX_STATUS_SUCCESS;
+}

@@ -1,0 +1,104 @@
+#include "transport/nvme_mgmt.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/log.h"
+#include "base/status.h"
+#include "platform/vmk_mgmt.h"
+#include "transport/lock_file.h"
+#include "transport/nvme_mgmt_signatures.h"
+
+namespace {
+
+// Both instances are addressed without an instance id.
+constexpr uint64_t kNoInstanceId = 0;
+constexpr const char* kLockModule = "Util";
+
+}  // namespace
+
+int GetAdapterInfoList(nvme_adapter_list* list) {
+  if (list == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  vmk_MgmtApiSignature signature;
+  BuildNvmeGlobalSignature(&signature);
+  vmk_MgmtUserHandle hGlobal = nullptr;
+  if (PlatformMgmtInit(&signature, 0, &hGlobal) != 0) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  const int nResult = PlatformMgmtInvoke(hGlobal, kNoInstanceId, NVME_MGMT_GLOBAL_CB_LISTADAPTERS,
+                                         &list->count, list->adapters);
+  PlatformMgmtDestroy(hGlobal);
+  return nResult != 0 ? QPX_STATUS_INSUFFICIENT_RESOURCES : QPX_STATUS_SUCCESS;
+}
+
+const nvmeAdapterInfo* FindNvmeAdapter(const nvme_adapter_list* list, const char* strName) {
+  const uint32_t uiCount = list->count < NVME_MAX_ADAPTERS ? list->count : NVME_MAX_ADAPTERS;
+  const size_t nNameLen = strlen(strName);
+  if (nNameLen >= NVME_ADAPTER_NAME_LEN) return nullptr;
+  for (uint32_t i = 0; i < uiCount; ++i) {
+    // An entry name fills at most its 32 bytes; compare with its terminator.
+    if (memcmp(list->adapters[i].name, strName, nNameLen + 1) == 0) return &list->adapters[i];
+  }
+  return nullptr;
+}
+
+int Nvme_Open(const nvme_adapter_list* adapters, PDRIVE_INFO pDrive, nvme_handle* handle) {
+  if (adapters == nullptr || pDrive == nullptr || handle == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  memset(handle, 0, sizeof *handle);
+  if (adapters->count == 0) return QPX_STATUS_DRIVE_NOT_FOUND;
+  char strName[sizeof pDrive->strDriveId];
+  snprintf(strName, sizeof strName, "%.*s", static_cast<int>(sizeof strName - 1), pDrive->strDriveId);
+  const nvmeAdapterInfo* pAdapter = FindNvmeAdapter(adapters, strName);
+  if (pAdapter == nullptr) return QPX_STATUS_DRIVE_NOT_FOUND;
+  memcpy(handle->name, pAdapter->name, sizeof handle->name);
+
+  char strSignature[VMK_MGMT_NAME_LEN + 1];
+  memcpy(strSignature, pAdapter->signature, VMK_MGMT_NAME_LEN);
+  strSignature[VMK_MGMT_NAME_LEN] = '\0';
+  vmk_MgmtApiSignature signature;
+  BuildNvmeAdapterSignature(strSignature, &signature);
+  if (PlatformMgmtInit(&signature, 0, &handle->handle) != 0) {
+    handle->handle = nullptr;
+    return QPX_STATUS_IO_ERROR;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+void Nvme_Close(nvme_handle* handle) {
+  if (handle == nullptr || handle->handle == nullptr) return;
+  PlatformMgmtDestroy(handle->handle);
+  handle->handle = nullptr;
+}
+
+int Send_Nvme_Mgmt_Ioctl(nvme_handle* handle, usr_io* uio, uint32_t ioctlCmd) {
+  if (handle == nullptr || handle->handle == nullptr || uio == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const int nResult = PlatformMgmtInvoke(handle->handle, kNoInstanceId, NVME_MGMT_CB_IOCTL, &ioctlCmd, uio);
+  if (nResult != 0 || uio->status != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "NVME Mgmt Ioctl return code %d status 0x%X\n", nResult, uio->status);
+    return QPX_STATUS_IO_ERROR;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+int AcquireLockNVME(int nDriveIndex, int* pLockFd) {
+  if (pLockFd == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  char strLockFile[256];
+  snprintf(strLockFile, sizeof strLockFile, "/tmp/.vmhba%d", nDriveIndex);
+  if (CreateLockFileIfMissing(strLockFile) != 0) {
+    LogMessage(kLockModule, LOGLEVEL_ERROR, "Error creating lockfile %s!\n", strLockFile);
+    return QPX_STATUS_IO_ERROR;
+  }
+  const int fd = OpenLockFile(strLockFile);
+  if (fd < 0) {
+    LogMessage(kLockModule, LOGLEVEL_ERROR, "Unable to open lock file %s for device %d, Error %d", strLockFile,
+               nDriveIndex, errno);
+    return QPX_STATUS_IO_ERROR;
+  }
+  const int nStatus = LockFileExclusive(fd, kLockModule, strLockFile);
+  if (nStatus == QPX_STATUS_SUCCESS) *pLockFd = fd;
+  return nStatus;
+}
+
+int ReleaseLockNVME(int lockfd) {
+  UnlockFile(lockfd);
+  return QPX_STATUS_SUCCESS;
+}

@@ -1,0 +1,117 @@
+#include "transport/scsi_passthrough.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/log.h"
+#include "base/status.h"
+#include "platform/platform.h"
+
+namespace {
+
+// SG_IO reply info word, bit 0: the host reported a check condition.
+constexpr unsigned int SG_INFO_CHECK_CONDITION = 0x1;
+// The sense buffer length travels in one byte of the SG_IO header.
+constexpr unsigned int SG_MAX_SENSE_LENGTH = UCHAR_MAX;
+
+// "Sense data: 0x70 0x00 ... " with a line break and two blanks after every
+// tenth byte when more follow, and a final line break.
+std::string FormatSenseDump(const unsigned char* pSense, unsigned int nBytes) {
+  std::string strDump = "Sense data: ";
+  char strByte[8];
+  for (unsigned int i = 0; i < nBytes; ++i) {
+    snprintf(strByte, sizeof strByte, "0x%02x ", pSense[i]);
+    strDump += strByte;
+    if ((i + 1) % 10 == 0 && i + 1 < nBytes) strDump += "\n  ";
+  }
+  strDump += "\n";
+  return strDump;
+}
+
+void LogCheckCondition(const sg_io_hdr_t& hdr, const unsigned char* pSense) {
+  // The dump stops at the sense length that was asked for, whatever the host
+  // says it wrote.
+  const unsigned int nWritten = hdr.sb_len_wr < hdr.mx_sb_len ? hdr.sb_len_wr : hdr.mx_sb_len;
+  if (nWritten > 0 && pSense != nullptr) {
+    LogMessage("SendSCSICommand", LOGLEVEL_ERROR, "SCSI Command Failed. %s\n",
+               FormatSenseDump(pSense, nWritten).c_str());
+  }
+  if (hdr.masked_status != 0) LogMessage("SendSCSICommand", LOGLEVEL_ERROR, "SCSI status=0x%x\n", hdr.status);
+  if (hdr.host_status != 0) LogMessage("SendSCSICommand", LOGLEVEL_ERROR, "Host_status=0x%x\n", hdr.host_status);
+  if (hdr.driver_status != 0) {
+    LogMessage("SendSCSICommand", LOGLEVEL_ERROR, "Driver_status=0x%x\n", hdr.driver_status);
+  }
+}
+
+}  // namespace
+
+int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
+                    unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
+                    unsigned int* pnBufferSize, unsigned char* pSenseData,
+                    unsigned int* pnSenseDataSize, int nTimeOut) {
+  if (pDrive == nullptr || pCdb == nullptr || pnCdbLength == nullptr || *pnCdbLength == 0 ||
+      *pnCdbLength > SCSI_MAX_CDB_LENGTH || nTimeOut < 0) {
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  unsigned int nSenseSize = (pSenseData != nullptr && pnSenseDataSize != nullptr) ? *pnSenseDataSize : 0;
+  if (nSenseSize > SG_MAX_SENSE_LENGTH) nSenseSize = SG_MAX_SENSE_LENGTH;
+  if (nSenseSize > 0) memset(pSenseData, 0, nSenseSize);
+
+  sg_io_hdr_t hdr;
+  memset(&hdr, 0, sizeof hdr);
+  switch (DataTransfer) {
+    case SCSI_DATA_IN:
+    case SCSI_DATA_OUT:
+      if (pnBufferSize == nullptr || (pBuffer == nullptr && *pnBufferSize != 0)) {
+        return QPX_STATUS_INVALID_PARAMETER;
+      }
+      hdr.dxfer_direction = DataTransfer == SCSI_DATA_IN ? SG_DXFER_FROM_DEV : SG_DXFER_TO_DEV;
+      hdr.dxfer_len = *pnBufferSize;
+      hdr.dxferp = pBuffer;
+      break;
+    case SCSI_NO_DATA:
+      hdr.dxfer_direction = SG_DXFER_NONE;
+      break;
+    default:
+      return QPX_STATUS_INVALID_PARAMETER;
+  }
+  hdr.interface_id = 'S';
+  hdr.cmd_len = static_cast<unsigned char>(*pnCdbLength);
+  hdr.mx_sb_len = static_cast<unsigned char>(nSenseSize);
+  hdr.cmdp = pCdb;
+  hdr.sbp = nSenseSize > 0 ? pSenseData : nullptr;
+  const uint64_t ullTimeoutMs = static_cast<uint64_t>(nTimeOut) * 1000u;
+  hdr.timeout = ullTimeoutMs > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(ullTimeoutMs);
+
+  int nRetVal;
+  int nErrno;
+  if (pDriveHandle != nullptr) {
+    nRetVal = PlatformDeviceSgIo(pDriveHandle->fd, &hdr);
+    nErrno = errno;
+  } else {
+    PDRIVEHANDLE pHandle = nullptr;
+    const int nStatus = OpenDrive(pDrive, &pHandle, false);
+    if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+    nRetVal = PlatformDeviceSgIo(pHandle->fd, &hdr);
+    nErrno = errno;
+    CloseDrive(pHandle);
+  }
+
+  if (nRetVal < 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "IOCTL Failed! nRetVal = %d errno = %d\n", nRetVal, nErrno);
+    return QPX_STATUS_IO_ERROR;
+  }
+  if (hdr.info & SG_INFO_CHECK_CONDITION) {
+    LogCheckCondition(hdr, hdr.sbp != nullptr ? pSenseData : nullptr);
+    return QPX_STATUS_IO_ERROR;
+  }
+  if (pDrive->eDriveType == SAS && hdr.status != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "SCSI status=0x%x\n", hdr.status);
+    return QPX_STATUS_IO_ERROR;
+  }
+  return QPX_STATUS_SUCCESS;
+}
