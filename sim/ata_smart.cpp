@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/ata_logs.h"
+#include "sim/ata_smart_families.h"
 #include "sim/byte_util.h"
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
@@ -40,7 +41,8 @@ struct SMART_ATTR {
 
 const cJSON* Smart(const DRIVE_REF& d) { return JsonItem(d.pEntry, "smart"); }
 
-// "smart.attributes" when given, else a set from the entry's values.
+// "smart.attributes" when given, else the set of "smart.family", else a set
+// from the entry's values.
 std::vector<SMART_ATTR> Attributes(const DRIVE_REF& d) {
   const cJSON* s = Smart(d);
   std::vector<SMART_ATTR> attrs;
@@ -52,6 +54,12 @@ std::vector<SMART_ATTR> Attributes(const DRIVE_REF& d) {
                      static_cast<uint8_t>(JsonU64(a, "threshold"))});
   }
   if (cJSON_IsArray(list)) return attrs;
+  std::vector<SMART_FAMILY_ATTRIBUTE> family;  // "smart.family" (ata_smart_families.h)
+  if (SmartFamilyAttributes(s, &family)) {
+    for (const SMART_FAMILY_ATTRIBUTE& f : family)
+      attrs.push_back({f.ucId, f.usFlags, f.ucValue, f.ucWorst, f.ullRaw, f.ucThreshold});
+    return attrs;
+  }
   uint8_t life = static_cast<uint8_t>(100 - std::min<uint64_t>(JsonU64(s, "percent_used"), 100));
   uint64_t temp = JsonU64(s, "temperature_c", 30);
   attrs = {

@@ -1,5 +1,6 @@
 #include "sim/drive_entry.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,14 +83,29 @@ bool FindDriveByAdapter(const std::string& adapter, DRIVE_REF* pRef) {
       [&](const cJSON* d, int) { return DriveType(d) == SIM_DRIVE_NVME && DriveAdapter(d) == adapter; }, pRef);
 }
 
+std::string T10Name(const std::string& text) {
+  std::string name;
+  for (char c : text) {
+    if (c == ' ') name += '_';
+    else if (c == '-') name += "2D";
+    else name += c;
+  }
+  return name;
+}
+
 std::string DriveDeviceName(const cJSON* pDrive) {
   std::string name = JsonText(pDrive, "device");
   if (!name.empty()) return name;
   if (DriveType(pDrive) == SIM_DRIVE_SAS) return "naa." + DriveWwn(pDrive);
-  name = "t10.ATA_____" + Padded(DriveModel(pDrive), 40) + Padded(DriveSerial(pDrive), 20);
-  for (char& c : name)
-    if (c == ' ') c = '_';
-  return name;
+  return T10Name("t10.ATA_____" + Padded(DriveModel(pDrive), 40) + Padded(DriveSerial(pDrive), 20));
+}
+
+std::string NamespaceDeviceName(const cJSON* pDrive, const cJSON* pNamespace) {
+  std::string name = JsonText(pNamespace, "device");
+  if (!name.empty()) return name;
+  std::string eui = JsonText(pNamespace, "eui64", "0000000000000000");
+  for (char& c : eui) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return T10Name("t10.NVMe____" + Padded(DriveModel(pDrive), 40) + "____" + eui);
 }
 
 std::string DriveAdapter(const cJSON* pDrive) { return JsonText(pDrive, "adapter"); }

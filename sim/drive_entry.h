@@ -35,8 +35,15 @@ bool FindDriveByAdapter(const std::string& adapter, DRIVE_REF* pRef);
 
 // Disk device name of a SATA or SAS drive: "device", else for SATA
 // "t10.ATA_____" with the model (40) and serial (20) blank-padded, blanks as
-// "_"; for SAS "naa." and the WWN.
+// "_" and "-" as "2D" (the host's escaping in T10 names); for SAS "naa." and
+// the WWN.
 std::string DriveDeviceName(const cJSON* pDrive);
+// Disk device name of an NVMe namespace: its "device", else "t10.NVMe____"
+// with the model (40, blank-padded), "____" and the EUI-64 (16 upper-case
+// hex digits), escaped as above.
+std::string NamespaceDeviceName(const cJSON* pDrive, const cJSON* pNamespace);
+// A text in the host's T10 name form: blanks as "_", "-" as "2D".
+std::string T10Name(const std::string& text);
 std::string DriveAdapter(const cJSON* pDrive);        // "adapter" (NVMe)
 int DriveAdapterNumber(const cJSON* pDrive);          // n of "vmhba<n>", -1 if none
 std::string DriveModel(const cJSON* pDrive);          // "model"

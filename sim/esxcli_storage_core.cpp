@@ -102,22 +102,15 @@ DEVICE_BLOCK DiskBlock(const cJSON* d) {
   return b;
 }
 
-// The devices of an NVMe drive's namespaces: "device" of the namespace, else
-// "t10.NVMe____" with the model (40 characters, blanks as "_") and the EUI-64.
+// The devices of an NVMe drive's namespaces (NamespaceDeviceName).
 void NamespaceBlocks(const cJSON* d, std::vector<DEVICE_BLOCK>* pBlocks) {
   const cJSON* list = JsonItem(d, "namespaces");
   for (const cJSON* ns = cJSON_IsArray(list) ? list->child : nullptr; ns; ns = ns->next) {
     if (!JsonFlag(ns, "attached", true)) continue;
     std::string eui = JsonText(ns, "eui64", "0000000000000000");
     for (char& c : eui) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string name = JsonText(ns, "device");
-    if (name.empty()) {
-      name = "t10.NVMe____" + Field(DriveModel(d), 40) + "____" + eui;
-      for (char& c : name)
-        if (c == ' ') c = '_';
-    }
     DEVICE_BLOCK b;
-    b.strName = name;
+    b.strName = NamespaceDeviceName(d, ns);
     b.strVendor = Field("NVMe", 8);
     b.strModel = Field(DriveModel(d), 16);
     b.strRevision = Field(DriveFirmware(d), 4);

@@ -17,12 +17,21 @@ extern const HOST_PROGRAM_SET gEsxcliProgram;
 extern const HOST_PROGRAM_SET gUnameProgram;
 // esxcli_storage_core.cpp
 extern const ESXCLI_COMMAND_SET gEsxcliStorageCore;
+// esxcli_storage_paths.cpp, esxcli_storage_filesystem.cpp, esxcli_software.cpp,
+// program_lspci.cpp, program_vmkload_mod.cpp
+extern const ESXCLI_COMMAND_SET gEsxcliStoragePaths;
+extern const ESXCLI_COMMAND_SET gEsxcliStorageFilesystem;
+extern const ESXCLI_COMMAND_SET gEsxcliSoftware;
+extern const HOST_PROGRAM_SET gLspciProgram;
+extern const HOST_PROGRAM_SET gVmkloadModProgram;
 // ata_smart.cpp, ata_logs.cpp, ata_set_features.cpp
 extern const ATA_HANDLER_SET gAtaSmartHandlers;
 extern const ATA_HANDLER_SET gAtaLogHandlers;
 extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers;
 extern const ATA_LOG_SET gAtaEntryLogs;
 extern const ATA_LOG_SET gAtaStandardLogs;
+// ata_sanitize.cpp
+extern const ATA_HANDLER_SET gAtaSanitizeHandlers;
 // nvme_log_pages.cpp, nvme_features.cpp, nvme_identify_zoned.cpp
 extern const NVME_HANDLER_SET gNvmeLogHandlers;
 extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
@@ -44,6 +53,7 @@ const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaSmartHandlers,
     &gAtaLogHandlers,
     &gAtaSetFeaturesHandlers,
+    &gAtaSanitizeHandlers,
 };
 const size_t gnAtaHandlerSets = sizeof gapAtaHandlerSets / sizeof gapAtaHandlerSets[0];
 
@@ -78,11 +88,16 @@ const size_t gnNvmeIdentifySets = sizeof gapNvmeIdentifySets / sizeof gapNvmeIde
 const HOST_PROGRAM_SET* const gapHostProgramSets[] = {
     &gEsxcliProgram,
     &gUnameProgram,
+    &gLspciProgram,
+    &gVmkloadModProgram,
 };
 const size_t gnHostProgramSets = sizeof gapHostProgramSets / sizeof gapHostProgramSets[0];
 
 const ESXCLI_COMMAND_SET* const gapEsxcliCommandSets[] = {
     &gEsxcliStorageCore,
+    &gEsxcliStoragePaths,
+    &gEsxcliStorageFilesystem,
+    &gEsxcliSoftware,
 };
 const size_t gnEsxcliCommandSets = sizeof gapEsxcliCommandSets / sizeof gapEsxcliCommandSets[0];
 

@@ -12,6 +12,7 @@
 #include "sim/byte_util.h"
 #include "sim/handler_tables.h"
 #include "sim/json_util.h"
+#include "sim/nvme_host_memory.h"
 #include "sim/nvme_logs.h"
 
 namespace sim {
@@ -61,7 +62,7 @@ const NVME_FEATURE gaStandardFeatures[] = {
     {0x0A, Zero, 0, true, true, nullptr},                    // write atomicity normal
     {0x0B, Zero, 0, true, true, nullptr},                    // asynchronous event configuration
     {0x0C, Zero, 256, true, true, nullptr},                  // autonomous power state transition
-    {0x0D, Zero, 4096, true, false, nullptr},                // host memory buffer
+    {0x0D, NvmeHostMemoryBufferState, 4096, true, false, NvmeHostMemoryBufferAttributes},  // host memory buffer
 };
 
 // A feature the drive lacks: the volatile write cache without VWC.

@@ -5,6 +5,8 @@
 
 #include "sim/handler_tables.h"
 #include "sim/host_programs.h"
+#include "sim/host_state.h"
+#include "sim/json_util.h"
 
 namespace sim {
 
@@ -28,6 +30,14 @@ const ESXCLI_COMMAND* FindCommand(const std::vector<std::string>& argv, std::str
   return best;
 }
 
+// host.json faults.esxcli_fail: the esxcli commands (their words) that fail.
+bool CommandFails(const char* pWords) {
+  const cJSON* failing = JsonItem(JsonItem(State(), "faults"), "esxcli_fail");
+  for (const cJSON* w = cJSON_IsArray(failing) ? failing->child : nullptr; w; w = w->next)
+    if (cJSON_IsString(w) && std::string(w->valuestring) == pWords) return true;
+  return false;
+}
+
 int RunEsxcli(const std::vector<std::string>& argv, std::string* pOutput, uint64_t* pCostUs) {
   std::string words;
   const ESXCLI_COMMAND* command = FindCommand(argv, &words);
@@ -36,6 +46,10 @@ int RunEsxcli(const std::vector<std::string>& argv, std::string* pOutput, uint64
     return 1;
   }
   *pCostUs = ProgramCostUs(command->pWords, command->ullCostUs);
+  if (CommandFails(command->pWords)) {
+    *pOutput = std::string("Error: Unable to run ") + command->pWords + ": simulated failure\n";
+    return 1;
+  }
   return command->pfnRun(argv, pOutput, pCostUs);
 }
 

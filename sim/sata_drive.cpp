@@ -72,6 +72,18 @@ void AnswerFromFault(const cJSON* pRow, ATA_REPLY* pReply) {
   pReply->ucStatus = static_cast<uint8_t>(JsonU64(pRow, "status", 0x51));
 }
 
+// A fail row may also spoil the header of the sense data it answers with:
+// additional length (byte 7), descriptor code (8), descriptor length (9).
+void SpoilSenseFromFault(const cJSON* pRow, SCSI_REPLY* pReply) {
+  static const struct {
+    const char* pKey;
+    size_t nOffset;
+  } kSenseFields[] = {{"sense_additional_length", 7}, {"sense_descriptor_code", 8}, {"sense_descriptor_length", 9}};
+  std::vector<uint8_t>& s = pReply->sense;
+  for (const auto& f : kSenseFields)
+    if (JsonItem(pRow, f.pKey) && f.nOffset < s.size()) s[f.nOffset] = static_cast<uint8_t>(JsonU64(pRow, f.pKey));
+}
+
 // The host's answer: descriptor sense with the ATA Status Return descriptor
 // (09h, 0Ch bytes), SCSI status CHECK CONDITION, and no check-condition bit in
 // the info word. With host.json "sat_sense" "ck_cond" the host follows SAT
@@ -159,6 +171,7 @@ void SataAnswer(const DRIVE_REF& drive, const SCSI_REQUEST& request, SCSI_REPLY*
   else
     handler->pfnHandler(drive, ata, &ans);
   BuildAtaSense(ata, ckCond, ans, pReply);
+  if (fault) SpoilSenseFromFault(fault, pReply);
   if (ata.nDirection == SIM_DATA_IN && (ans.ucStatus & kAtaStatusErr) == 0) pReply->data.swap(ans.data);
 }
 

@@ -54,6 +54,8 @@ void ScsiDask2Vendor(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY
     PutCountedText(&b[44], &b[46], 24, JsonText(bridge, "manufacturer", DriveVendor(drive.pEntry)));
     PutCountedText(&b[70], &b[72], 24, JsonText(bridge, "product", DriveModel(drive.pEntry)));
     PutCountedText(&b[96], &b[98], 50, DriveSerial(drive.pEntry));
+    // A bridge that reports more serial characters than its field holds.
+    if (JsonItem(bridge, "serial_length")) b[96] = static_cast<uint8_t>(JsonU64(bridge, "serial_length"));
     PutText(&b[156], 16, DriveModel(drive.pEntry));
     PutText(&b[176], 8, DriveVendor(drive.pEntry));
     PutText(&b[184], 4, DriveFirmware(drive.pEntry));

@@ -7,8 +7,10 @@
 // features.write_cache), control (0Ah), all pages (3Fh); page 0 returns the
 // header and descriptor only. FORMAT UNIT takes the short or long parameter
 // list header and records the protection type (FMTPINFO and the protection
-// field usage) in "protection_type".
+// field usage) in "protection_type" and the parameter list it received in
+// "format_parameters".
 #include <algorithm>
+#include <string>
 
 #include "sim/byte_util.h"
 #include "sim/json_util.h"
@@ -142,8 +144,10 @@ void ScsiFormatUnit(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY*
   else if (fmtpinfo == 3 && usage == 0) type = 2;
   else if (fmtpinfo == 3 && usage == 1) type = 3;
   else return ScsiRefuse(drive, pReply, kSenseIllegalRequest, fmtpinfo == 1 ? kAscInvalidFieldInCdb : kAscInvalidFieldInParameterList, 0);
+  const std::string parameters = req.pDataOut ? HexText(req.pDataOut, req.nDataLength) : "";
   UpdateDrive(drive.strId, [&](cJSON* d) {
     JsonSet(d, "protection_type", cJSON_CreateNumber(type));
+    JsonSet(d, "format_parameters", cJSON_CreateString(parameters.c_str()));
     if (const cJSON* pending = cJSON_GetObjectItemCaseSensitive(d, "pending_sector_size")) {
       JsonSet(d, "sector_size", cJSON_CreateNumber(JsonItemU64(pending)));
       cJSON_DeleteItemFromObjectCaseSensitive(d, "pending_sector_size");

@@ -189,3 +189,20 @@ std::string GetDriveStatusText(PDRIVE_INFO pDrive, DRIVE_STATUS_FORM eForm) {
       return FixedText(pDrive->eDriveStatus, bJson);
   }
 }
+
+const char* GetTCGStatusText(TCG_STATUS eTCGStatus) {
+  switch (eTCGStatus) {
+    case TCG_STATUS_ACTIVATED: return "Activated";
+    case TCG_STATUS_LOCKED: return "Locked";
+    case TCG_STATUS_DISABLED: return "Deactivated";
+    default: return "Not Supported";
+  }
+}
+
+const char* GetWriteBufferText(WRITE_CACHE_STATUS eWriteCacheStatus) {
+  switch (eWriteCacheStatus) {
+    case WC_DISABLED: return "No";
+    case WC_ENABLED: return "Yes";
+    default: return "Not Supported";
+  }
+}

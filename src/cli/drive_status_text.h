@@ -1,5 +1,5 @@
-// The health and state text of a drive, as the listing shows it beside
-// "Drive Status", in its three forms.
+// The state texts of a drive in the listings: its health and state beside
+// "Drive Status" (in three forms), its TCG state and its write buffer.
 #pragma once
 
 #include <string>
@@ -20,3 +20,9 @@ constexpr int DRIVE_STATUS_INDENT = 23;
 // is in Panic State!" for a drive that holds a panic dump. A tripped SMART
 // threshold reads the tripped attributes and the drive's customer.
 std::string GetDriveStatusText(PDRIVE_INFO pDrive, DRIVE_STATUS_FORM eForm);
+
+// "Activated", "Locked", "Deactivated" or "Not Supported".
+const char* GetTCGStatusText(TCG_STATUS eTCGStatus);
+
+// "Yes", "No" or "Not Supported" for the write buffer of an NVMe drive.
+const char* GetWriteBufferText(WRITE_CACHE_STATUS eWriteCacheStatus);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The log lines of the life remaining name the public function.
+const char kLifeModule[] = "GetSATAPrecentageLifeTime";
+
 // SATA models whose life remaining comes from the unified SMART log.
 bool KeepsUnifiedSmartLog(DRIVE_MODEL eModel) {
   switch (eModel) {
@@ -49,11 +52,11 @@ bool ReadLifeFromUnifiedLog(PDRIVE_INFO pDrive, int* pnPercent) {
   int nSize = 0;
   int nStatus = GetRawUnifiedSMARTLog(pDrive, &nSize, nullptr);
   if (nStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_WARNING, "GetRawUnifiedSMARTLog failed for drive : %s",
+    LogMessage(kLifeModule, LOGLEVEL_WARNING, "GetRawUnifiedSMARTLog failed for drive : %s",
                pDrive->strDriveId);
   }
   if (nStatus != QPX_STATUS_INSUFFICIENT_MEMORY) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to read Tolvin Unified SMART Log page");
+    LogMessage(kLifeModule, LOGLEVEL_ERROR, "Unable to read Tolvin Unified SMART Log page");
     return false;
   }
   if (nSize < static_cast<int>(offsetof(UNIFIED_SATA_SMART_ATTRIBUTE_CLIENT, aEntries))) return false;
@@ -61,7 +64,7 @@ bool ReadLifeFromUnifiedLog(PDRIVE_INFO pDrive, int* pnPercent) {
   if (!pLog) return false;
   nStatus = GetRawUnifiedSMARTLog(pDrive, &nSize, pLog.get());
   if (nStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to read Unified SMART Log page");
+    LogMessage(kLifeModule, LOGLEVEL_ERROR, "Unable to read Unified SMART Log page");
     return false;
   }
   const auto* pHeader = reinterpret_cast<const UNIFIED_SATA_SMART_ATTRIBUTE_CLIENT*>(pLog.get());
@@ -119,7 +122,7 @@ bool GetSATAPrecentageLifeTime(PDRIVE_INFO pDrive, int* nPercentLifeRemaining) {
   if (!bIsSata || KeepsUnifiedSmartLog(pDrive->eModel)) {
     bool bAHCIMode = false;
     if (CheckForAhciMode(pDrive, bAHCIMode) != QPX_STATUS_SUCCESS) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to determine AHCI mode!\n");
+      LogMessage(kLifeModule, LOGLEVEL_ERROR, "Failed to determine AHCI mode!\n");
     }
     if (bAHCIMode) return ReadLifeFromUnifiedLog(pDrive, nPercentLifeRemaining);
   }

@@ -40,6 +40,11 @@ static_assert(offsetof(UNIFIED_SATA_SMART_ATTRIBUTE_CLIENT, aEntries) == 16, "en
 // 100 minus a percentage used, never below 0.
 int LifeRemainingFromUsed(unsigned long long ullPercentUsed);
 
+// The preset of the listing's life remaining: it stays when nothing
+// determines the value (a drive of another maker, no life attribute), and
+// the listing then shows "N/A" rather than a life of 0.
+constexpr int LIFE_REMAINING_UNKNOWN = -1;
+
 // The life remaining of a SATA (or SAS) drive into *nPercentLifeRemaining,
 // which the caller presets. False only when the unified SMART log that the
 // drive's model keeps could not be read; a drive of another maker, and a

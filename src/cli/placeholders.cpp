@@ -8,9 +8,31 @@
 #include "cli/dispatcher.h"
 #include "cli/json_printers.h"
 #include "cli/sub_options.h"
-#include "drive/drive_enumeration.h"
-#include "drive/host_facts.h"
 #include "manage/admin_passthru.h"
+// Handlers and services the dispatcher and the listing call.
+#include "cli/driver_info_command.h"
+#include "cli/firmware_slots.h"
+#include "cli/hmb_info.h"
+#include "cli/list_json.h"
+#include "cli/nvme_feature_display.h"
+#include "cli/parse_identify_command.h"
+#include "cli/pcie_details.h"
+#include "cli/prepare_to_remove_command.h"
+#include "cmdset/ata_set_features.h"
+#include "debugdata/debug_data_command.h"
+#include "debugdata/pcie_mailbox_log.h"
+#include "manage/erase_command.h"
+#include "manage/firmware_command.h"
+#include "manage/format_unit_command.h"
+#include "manage/manage_command.h"
+#include "manage/namespace_command.h"
+#include "manage/package_update_command.h"
+#include "manage/package_update_json.h"
+#include "manage/sector_size_command.h"
+#include "manage/standby_command.h"
+#include "manage/unified_image_command.h"
+#include "smart/smart_command.h"
+#include "vu/nvme_smbus_state.h"
 #include "vu/nvme_vs_catalogue.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
@@ -24,19 +46,7 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-// ---- Drive layer ----------------------------------------------------------------
-
-QPX_STATUS QPXGetAllDriveInfo(PALL_DRIVE_INFO, DRIVE_TYPE, bool) { return ReportNotBuilt(); }
-
-QPX_STATUS QPXGetDriveInfo(PDRIVE_INFO) { return ReportNotBuilt(); }
-
-// The host check has one answer on this host: supported. Answering 18 here
-// would refuse every run.
-QPX_STATUS CheckIsSupportedOS() { return QPX_STATUS_SUCCESS; }
-
 // ---- Commands -------------------------------------------------------------------
-
-QPX_STATUS DisplayMainOptionValues(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 
 int RequestNVMEAdminPassthru(int, char**) { return ReportNotBuilt(); }
 
@@ -68,7 +78,6 @@ int ValidateFormatUnitSubOptions(int, char**, PCOMMONVARIABLES) { return ReportN
 int ValidateDebugDataSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 int ValidateClientUpdateSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 int ValidateCommandDumpSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateHelpSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 int ValidateDriverOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 int ValidateShutdownSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 int ValidateNameSpaceSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
@@ -82,3 +91,42 @@ int VUUnlockAll(PDRIVE_INFO, PATA_TASKFILE, PATA_TASKFILE, int) { return QPX_STA
 int VULockCommand(PDRIVE_INFO) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 int VUGetFirmwareVersion(PDRIVE_INFO, unsigned char*, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 int GetFirmwareVersionNVME(PDRIVE_INFO, unsigned char**, int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
+
+// ---- Command handlers the dispatcher calls --------------------------------------
+
+QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFirmwareOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayUpdateUnifiedOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
+QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }
+QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
+QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
+QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
+QPX_STATUS DisplayParseIDDOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+void UpdateFirmwareFailureResultInJSON(PDRIVE_INFO, const char*, int, const char*, FILE*) { ReportNotBuilt(); }
+
+// ---- Listing modes of later work: JSON, features, PCIe, slots, HMB --------------
+
+QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO, char*, int, int, LISTSUBOPTIONSFLAG) {
+  return ReportNotBuilt();
+}
+QPX_STATUS DisplayNvmeGetFeatureData(PDRIVE_INFO, unsigned int) { return ReportNotBuilt(); }
+void DisplayListPCIeInfo(PDRIVE_INFO, LISTSUBOPTIONSFLAG, FILE*) { ReportNotBuilt(); }
+void DisplayFirmwareSlotInfoLog(PDRIVE_INFO, PFIRMWARE_SLOT_INFO_LOG) { ReportNotBuilt(); }
+void DisplayHMBInfo(PDRIVE_INFO) { ReportNotBuilt(); }
+
+// ---- Drive operations the dispatcher and the listing use -------------------------
+// Not built yet: each answers 18 without sending anything and without a
+// status block (the caller reports it).
+
+int AtaSetFeatures(PDRIVE_INFO, unsigned char, unsigned char, unsigned long long) {
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+int VUGetVPDSMBUStatus(PDRIVE_INFO, int, unsigned int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
+int VUGetNVMESMBUSStatus(PDRIVE_INFO, int, unsigned int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

@@ -41,12 +41,14 @@ bool IdentifyBit(const DRIVE_INFO* pDrive, int nWord, int nBit) {
 // IDENTIFY DEVICE into the record, the identity decoded from it and the
 // model refined.
 QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
-  QPX_STATUS eStatus =
-      static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, pDrive->SataDriveInfo.usIdentifyData));
+  unsigned short ausIdentify[256] = {};
+  QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, ausIdentify));
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
     return eStatus;
   }
+  static_assert(sizeof(ausIdentify) == sizeof(pDrive->SataDriveInfo.usIdentifyData), "256 identify words");
+  memcpy(pDrive->SataDriveInfo.usIdentifyData, ausIdentify, sizeof(ausIdentify));
   eStatus = GetDriveInfoFromIdentify(pDrive);
   if (eStatus == QPX_STATUS_DRIVE_IS_BUSY) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is busy!\n", pDrive->strDriveId);
@@ -136,12 +138,8 @@ QPX_STATUS SetNativeMaxAddress(PDRIVE_INFO pDrive) {
   return eStatus;
 }
 
-}  // namespace
-
-QPX_STATUS GetDriveInfoClient(PDRIVE_INFO pDrive) {
-  if (!pDrive || pDrive->eDriveType != SATA) return QPX_STATUS_INVALID_PARAMETER;
-  // The status is decided afresh from what the drive reports now.
-  pDrive->eDriveStatus = DRIVE_STATUS_IN_GOOD_HEALTH;
+// The steps of the fill, in order.
+QPX_STATUS FillRecord(PDRIVE_INFO pDrive) {
   pDrive->bIsBootDevice = CheckBootDrive(pDrive, 0);
   if (pDrive->SataDriveInfo.bUSBSATADevice && pDrive->eModel == UNSUPPORTED_MODEL) {
     LogMessage(__func__, LOGLEVEL_ERROR, "%s is an unsupported USB device so returning not supported",
@@ -166,6 +164,17 @@ QPX_STATUS GetDriveInfoClient(PDRIVE_INFO pDrive) {
   // JV621.
   DetermineDriveStatusSATA(pDrive);
   return SetNativeMaxAddress(pDrive);
+}
+
+}  // namespace
+
+QPX_STATUS GetDriveInfoClient(PDRIVE_INFO pDrive) {
+  if (!pDrive || pDrive->eDriveType != SATA) return QPX_STATUS_INVALID_PARAMETER;
+  // The status is decided afresh from what the drive reports now.
+  pDrive->eDriveStatus = DRIVE_STATUS_IN_GOOD_HEALTH;
+  const QPX_STATUS eStatus = FillRecord(pDrive);
+  if (eStatus == QPX_STATUS_DRIVE_IS_BUSY) pDrive->eDriveStatus = DRIVE_STATUS_IS_BUSY;
+  return eStatus;
 }
 
 QPX_STATUS GetSMARTThresholds(PDRIVE_INFO pDrive) {

@@ -73,10 +73,14 @@ class Revision {
   size_t m_nLength = 0;
 };
 
-void SetType(char* strType, const char* strCode) {
-  strncpy(strType, strCode, FIRMWARE_TYPE_SIZE - 1);
-  strType[FIRMWARE_TYPE_SIZE - 1] = '\0';
+// A terminated copy of at most nSize - 1 characters.
+void CopyText(char* strOut, size_t nSize, const char* strIn) {
+  const size_t nLength = strnlen(strIn, nSize - 1);
+  memcpy(strOut, strIn, nLength);
+  strOut[nLength] = '\0';
 }
+
+void SetType(char* strType, const char* strCode) { CopyText(strType, FIRMWARE_TYPE_SIZE, strCode); }
 
 void SetTypeChars(char* strType, char c0, char c1, char c2 = '\0') {
   strType[0] = c0;
@@ -103,25 +107,30 @@ void GetFirmwareTypeSAS(const DRIVE_INFO* pDrive, char* strType) {
 
 // ---- NVMe ------------------------------------------------------------------
 
+// The family of the P1X80: the first entry whose text the revision begins
+// with (bPrefix) or contains gives the type.
+struct REVISION_CODE {
+  bool bPrefix;
+  const char* strText;
+  const char* strType;
+};
+
+const REVISION_CODE kP1X80FamilyCodes[] = {
+    {true, "1X80", "VR"}, {true, "1Z40", "VR"}, {true, "2Q60", "VR"}, {false, "Y3ZK", "ZK"},
+    {false, "JXS", "JXS"}, {false, "JX", "JX"},  {false, "VR", "VR"},  {false, "ZK", "ZK"},
+};
+
 void GetFirmwareTypeNVME(const DRIVE_INFO* pDrive, char* strType) {
   Revision rev(pDrive);
   const DRIVE_MODEL eModel = pDrive->eModel;
   if (IsModelIn(eModel, {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P2Q60, Y9})) {
-    if (rev.BeginsWithAny({"1X80", "1Z40", "2Q60"})) {
-      SetType(strType, "VR");
-    } else if (rev.Contains("Y3ZK")) {
-      SetType(strType, "ZK");
-    } else if (rev.Contains("JXS")) {
-      SetType(strType, "JXS");
-    } else if (rev.Contains("JX")) {
-      SetType(strType, "JX");
-    } else if (rev.Contains("VR")) {
-      SetType(strType, "VR");
-    } else if (rev.Contains("ZK")) {
-      SetType(strType, "ZK");
-    } else {
-      SetTypePair(strType, rev, 2);
+    for (const REVISION_CODE& code : kP1X80FamilyCodes) {
+      if (code.bPrefix ? rev.BeginsWith(code.strText) : rev.Contains(code.strText)) {
+        SetType(strType, code.strType);
+        return;
+      }
     }
+    SetTypePair(strType, rev, 2);
   } else if (IsModelIn(eModel, {P1U70IT, P3H10, P3H30})) {
     if (rev.Contains("QY")) SetType(strType, "QY");
   } else if (IsModelIn(eModel, {Y3W2, P1X90}) && rev.Contains("Y4ZK")) {
@@ -297,10 +306,7 @@ constexpr size_t kBuildIdLength = 16;
 constexpr size_t kShortBuildIdLength = 8;
 const char kRevisionTag[] = "$Rev";
 
-void SetText(char* strText, const char* strValue) {
-  strncpy(strText, strValue, FIRMWARE_BUILD_ID_SIZE - 1);
-  strText[FIRMWARE_BUILD_ID_SIZE - 1] = '\0';
-}
+void SetText(char* strText, const char* strValue) { CopyText(strText, FIRMWARE_BUILD_ID_SIZE, strValue); }
 
 // Copies nLength bytes from nOffset when the first of them is not zero.
 bool CopyBuildIdBytes(const unsigned char* pBlock, size_t nBlockSize, size_t nOffset, size_t nLength,

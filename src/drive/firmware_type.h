@@ -29,8 +29,11 @@
 QPX_STATUS GetFirmwareType(PDRIVE_INFO pDrive, char* strType);
 
 // The firmware build identifier of the drive into strText
-// (FIRMWARE_BUILD_ID_SIZE bytes); "NA" when the drive has none. 6 for a null
-// argument, else the status of the vendor-unique reads.
+// (FIRMWARE_BUILD_ID_SIZE bytes); "NA" when the drive has none. SATA drives
+// answer with their firmware version block (read between the vendor-unique
+// unlock and lock, by model), NVMe drives with a version document. 6 for a
+// null argument or a version document that is not JSON; 1 when the block
+// cannot be allocated; else the status of the vendor-unique reads.
 QPX_STATUS GetFirmwareSHAvalue(PDRIVE_INFO pDrive, char* strText);
 
 // The build identifier in a SATA drive's firmware version block, by the

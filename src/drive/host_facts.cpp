@@ -1,6 +1,5 @@
 #include "drive/host_facts.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "drive/device_names.h"
 #include "drive/driver_version.h"
 #include "drive/host_programs.h"
 #include "platform/platform.h"
@@ -44,20 +44,23 @@ bool GetUnameFacts(UNAME_FACTS* pFacts) {
   return true;
 }
 
-// The first line of a host file (at most kReleaseLineLength characters),
-// without its line end; false when the file cannot be read.
-bool ReadFirstLine(const char* strHostPath, std::string* pLine) {
-  std::ifstream file(PlatformHostPath(strHostPath));
+// The first line of a release file (at most kReleaseLineLength characters),
+// without its line end; false when there is none.
+bool ReadFirstLine(std::ifstream& file, std::string* pLine) {
   if (!file || !std::getline(file, *pLine)) return false;
   if (pLine->size() > kReleaseLineLength) pLine->resize(kReleaseLineLength);
   return true;
 }
 
+bool ReadRedHatRelease(std::string* pText) {
+  std::ifstream file(PlatformHostPath("/etc/redhat-release"));
+  return ReadFirstLine(file, pText);
+}
+
 // A SuSE release line with " SP<n>" for a patch level above 0.
 bool ReadSuseRelease(std::string* pText) {
   std::ifstream file(PlatformHostPath("/etc/SuSE-release"));
-  if (!file || !std::getline(file, *pText)) return false;
-  if (pText->size() > kReleaseLineLength) pText->resize(kReleaseLineLength);
+  if (!ReadFirstLine(file, pText)) return false;
   std::string strLine;
   while (std::getline(file, strLine)) {
     int nLevel = 0;
@@ -89,7 +92,7 @@ bool ReadOsReleaseName(std::string* pText) {
 // and machine, or the system name alone.
 std::string OtherHostDescription(const UNAME_FACTS& facts) {
   std::string strText;
-  if (ReadFirstLine("/etc/redhat-release", &strText) || ReadSuseRelease(&strText) ||
+  if (ReadRedHatRelease(&strText) || ReadSuseRelease(&strText) ||
       ReadOsReleaseName(&strText)) {
     return strText + " " + facts.strMachine;
   }
@@ -103,7 +106,7 @@ void CopyText(char* strOut, size_t nSize, const std::string& strText) {
 
 bool ContainsIgnoringCase(const std::string& strLine, const char* strWord) {
   std::string strLower(strLine);
-  for (char& c : strLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  LowerCaseDeviceName(&strLower[0]);
   return strLower.find(strWord) != std::string::npos;
 }
 

@@ -1,6 +1,5 @@
 #include "drive/nvme_discovery.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "base/log.h"
 #include "config/qpx_config.h"
+#include "drive/device_names.h"
 #include "drive/drive_table_rows.h"
 #include "drive/host_programs.h"
 #include "transport/nvme_mgmt.h"
@@ -25,14 +25,10 @@ std::unique_ptr<nvme_adapter_list> ReadAdapterList() {
   return pList;
 }
 
-std::string LowerCase(std::string strText) {
-  for (char& c : strText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return strText;
-}
-
 // A line of "lspci -n" carries an identity as "vvvv:dddd" (in any case).
 bool CarriesAcceptedIdentity(const std::string& strLine) {
-  const std::string strLower = LowerCase(strLine);
+  std::string strLower = strLine;
+  LowerCaseDeviceName(&strLower[0]);
   for (const qpxconfig::PCI_IDENTITY& identity : qpxconfig::kNvmeDiscoveryIdentities) {
     char strPair[16];
     snprintf(strPair, sizeof strPair, "%04x:%04x", identity.usVendorId, identity.usDeviceId);
@@ -86,9 +82,9 @@ QPX_STATUS GetAllNVMEDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType
 
 QPX_STATUS CheckIsDriveValidNVME(PDRIVE_INFO pDrive) {
   if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
-  for (char* p = pDrive->strDriveId; *p != '\0'; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  LowerCaseDeviceName(pDrive->strDriveId);
   const char* strName = pDrive->strDriveId;
-  if (strncmp(strName, kAdapterPrefix, strlen(kAdapterPrefix)) != 0 || strlen(strName) > kMaxAdapterNameLength) {
+  if (!NameBeginsWith(strName, kAdapterPrefix) || strlen(strName) > kMaxAdapterNameLength) {
     LogMessage(__func__, LOGLEVEL_DEBUG, "Drive name %s is not valid!\n", strName);
     return QPX_STATUS_INVALID_PARAMETER;
   }

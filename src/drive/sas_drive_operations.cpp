@@ -12,6 +12,7 @@
 #include "cmdset/scsi_max_address.h"
 #include "drive/capacity_part_number.h"
 #include "drive/model_detection_sata_sas.h"
+#include "drive/nvme_discovery.h"
 
 namespace {
 
@@ -146,7 +147,11 @@ int FormatUnit(PDRIVE_INFO pDrive, PFORMAT_UNIT_REQUEST pRequest) {
     if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   }
 
-  return SendFormatUnit(pDrive, ucCdbByte1, reinterpret_cast<unsigned char*>(&header));
+  nStatus = SendFormatUnit(pDrive, ucCdbByte1, reinterpret_cast<unsigned char*>(&header));
+  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  // The format is done whatever the refresh of the drive's facts answers.
+  RefreshDrive(pDrive);
+  return QPX_STATUS_SUCCESS;
 }
 
 int DownloadMicrocodeSAS(PDRIVE_INFO pDrive, const char* strFirmwareFile) {

@@ -1,6 +1,5 @@
 #include "drive/sata_sas_discovery.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
+#include "drive/device_names.h"
 #include "drive/drive_info_sas.h"
 #include "drive/drive_table_rows.h"
 #include "drive/host_programs.h"
@@ -22,10 +22,6 @@ namespace {
 constexpr const char kDiskFolder[] = "/vmfs/devices/disks/";
 constexpr const char kSataDevicePrefix[] = "/vmfs/devices/disks/t10.ATA";
 constexpr const char kNaaDevicePrefix[] = "/vmfs/devices/disks/naa.";
-
-bool BeginsWith(const char* strText, const char* strPrefix) {
-  return strncmp(strText, strPrefix, strlen(strPrefix)) == 0;
-}
 
 // The device paths of the host's storage device list: the text after the
 // first colon (up to the next) of each line that names a path of one of the
@@ -57,18 +53,14 @@ bool PrepareCandidate(const std::string& strPath, DRIVE_TYPE eType, int nIndex, 
   return true;
 }
 
-void ToLowerInPlace(char* strText) {
-  for (; *strText != '\0'; ++strText) *strText = static_cast<char>(std::tolower(static_cast<unsigned char>(*strText)));
-}
-
 // The name rule of both checks: "t10.ATA" names are kept as given, all
 // others are lower-cased in place and must be "naa." names; either way the
 // device is a plain name directly under the disk folder (no further "/", no
 // ".."), so that the name can reach no other file.
 QPX_STATUS CheckDiskDeviceName(PDRIVE_INFO pDrive) {
   char* strName = pDrive->strDriveId;
-  if (!BeginsWith(strName, kSataDevicePrefix)) ToLowerInPlace(strName);
-  const bool bKnownForm = BeginsWith(strName, kSataDevicePrefix) || BeginsWith(strName, kNaaDevicePrefix);
+  if (!NameBeginsWith(strName, kSataDevicePrefix)) LowerCaseDeviceName(strName);
+  const bool bKnownForm = NameBeginsWith(strName, kSataDevicePrefix) || NameBeginsWith(strName, kNaaDevicePrefix);
   const char* strDevice = bKnownForm ? strName + strlen(kDiskFolder) : nullptr;
   if (!bKnownForm || strchr(strDevice, '/') != nullptr || strstr(strDevice, "..") != nullptr) {
     LogMessage(__func__, LOGLEVEL_DEBUG, "Drive name %s is not valid!\n", strName);

@@ -110,6 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "Missing/Invalid argument for Option -T\n" + Report(kUnifiedSyntax, "-T"),
                         1},
         CommandLineCase{"DebugDataHelp", {"-P", "-h"}, "USAGE:\n" + kDebugDataSyntax, 1},
+        // -h alone shows the brief usage; one help text at a time; a help text
+        // and a drive name exclude each other.
+        CommandLineCase{"HelpAlone", {"-h"}, "USAGE:\nqpxcli <Main Option> -?\n", 1},
+        CommandLineCase{"HelpSata", {"-h", "-c"}, "USAGE:\nCommands for the quvera client SATA drives:\n", 0},
+        CommandLineCase{"HelpTwoTexts", {"-h", "-c", "-t"},
+                        "\nOnly one suboption can be specified\n\nUSAGE:\nqpxcli -h [-c] [-t] [-s] ", 1},
+        CommandLineCase{"HelpTextAndDrive", {"-h", "-s", "-n", "vmhba1"},
+                        "Either -n <drive-name> or -h with -c or -t or -s suboption is specified\n", 1},
         CommandLineCase{"UnifiedImageHelp", {"-T", "-?"}, "USAGE:\n" + kUnifiedSyntax, 1},
         CommandLineCase{"DebugDataArchiveInDeviceTree", {"-P", "/proc/debug"},
                         "Invalid Input String /proc/debug\n" + Report(kDebugDataSyntax, "-P"), 1},

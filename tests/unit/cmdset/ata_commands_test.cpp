@@ -61,22 +61,22 @@ TEST(AtaSmart, ReadDataAndThresholds) {
   // Attribute 09h (power-on hours) is the second entry: id at byte 14, raw
   // value (48 bits, little-endian) at bytes 19-24.
   EXPECT_EQ(pRaw[14], 0x09);
-  EXPECT_EQ(data.aAttributes[1].nDataValue[0], 1234);
-  EXPECT_EQ(data.aAttributes[2].ucAttributeId, 0x0C);
-  EXPECT_EQ(data.aAttributes[2].nDataValue[0], 56);
+  EXPECT_EQ(int{data.aAttributes[1].nDataValue[0]}, 1234);
+  EXPECT_EQ(int{data.aAttributes[2].ucAttributeId}, 0x0C);
+  EXPECT_EQ(int{data.aAttributes[2].nDataValue[0]}, 56);
   // Extended polling time of 300 minutes: byte 373 is FFh and bytes 375-376
   // hold 300 little-endian (2Ch, 01h).
   EXPECT_EQ(pRaw[373], 0xFF);
   EXPECT_EQ(pRaw[375], 0x2C);
   EXPECT_EQ(pRaw[376], 0x01);
-  EXPECT_EQ(data.sSmartData.ucExtendedSelfTestTime, 0xFF);
-  EXPECT_EQ(data.sSmartData.usExtendedSelfTestTime, 300);
+  EXPECT_EQ(int{data.sSmartData.ucExtendedSelfTestTime}, 0xFF);
+  EXPECT_EQ(int{data.sSmartData.usExtendedSelfTestTime}, 300);
 
   ATA_SMART_THRESHOLDS thresholds;
   ASSERT_EQ(AtaSMARTReadThresholds(pDrive.get(), reinterpret_cast<unsigned char*>(&thresholds)),
             QPX_STATUS_SUCCESS);
-  EXPECT_EQ(thresholds.aThresholds[0].ucAttributeId, 0x05);
-  EXPECT_EQ(thresholds.aThresholds[0].ucThreshold, 10);
+  EXPECT_EQ(int{thresholds.aThresholds[0].ucAttributeId}, 0x05);
+  EXPECT_EQ(int{thresholds.aThresholds[0].ucThreshold}, 10);
 }
 
 TEST(AtaSmart, RefusedReads) {
@@ -231,7 +231,7 @@ TEST(AtaTaskFile, Lba48RoundTrip) {
   EXPECT_EQ(previous.input.ucCylinderHigh, 0xA1);
   auto pDrive = Sata();
   GetLBAFromTaskFile(current, previous, pDrive.get());
-  EXPECT_EQ(pDrive->SataDriveInfo.ullNativeMaxAddress, 0xA1B2C3D4E5F6ull);
+  EXPECT_EQ(uint64_t{pDrive->SataDriveInfo.ullNativeMaxAddress}, 0xA1B2C3D4E5F6ull);
 }
 
 }  // namespace

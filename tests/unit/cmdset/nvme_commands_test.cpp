@@ -80,7 +80,7 @@ TEST(NvmeCommands, IdentifyData) {
   NVME_IDD_CNTL_DATA controller;
   ASSERT_EQ(NVMEIdentifyController(pDrive.get(), reinterpret_cast<unsigned char*>(&controller)), QPX_STATUS_SUCCESS);
   EXPECT_EQ(std::string(controller.controller_capabilities.strSerialNumber, 8), "NVME0001");
-  EXPECT_EQ(controller.admin_command_capabilities.usOACS, 0x0016);
+  EXPECT_EQ(int{controller.admin_command_capabilities.usOACS}, 0x0016);
   NVME_ZNS_IDD_CNTL_DATA zoned;
   ASSERT_EQ(NVMEIdentify(pDrive.get(), reinterpret_cast<unsigned char*>(&zoned), 0, NVME_CNS_CSI_CONTROLLER,
                          NVME_IDENTIFY_CSI_ZONED),
@@ -112,7 +112,7 @@ TEST(NvmeCommands, FeaturesAndWriteCache) {
   for (uint32_t uiEnable : {0u, 1u}) {
     ASSERT_EQ(NVMESetFeatures(pDrive.get(), 0x06, uiEnable, false, nullptr), QPX_STATUS_SUCCESS);
     ASSERT_EQ(NVMEGetVolatileWriteCache(pDrive.get()), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(pDrive->NVMEDriveInfo.eWriteCacheStatus, uiEnable ? WC_ENABLED : WC_DISABLED);
+    EXPECT_EQ(WRITE_CACHE_STATUS{pDrive->NVMEDriveInfo.eWriteCacheStatus}, uiEnable ? WC_ENABLED : WC_DISABLED);
   }
   // Feature 0Dh (host memory buffer) reads 4,096 bytes of attributes.
   host.ClearTrace();

@@ -83,6 +83,7 @@ TEST(SasFormatUnit, ProtectionAndDefectFlags) {
     EXPECT_EQ(Byte(trace[0], 1), c.uiCdbByte1) << c.strName;
     EXPECT_EQ(trace[0].ullLength, 12u);
     EXPECT_EQ(sim::JsonU64(SimSas(), "protection_type", 99), static_cast<uint64_t>(c.nSimType)) << c.strName;
+    EXPECT_EQ(sim::JsonText(SimSas(), "format_parameters"), c.strHeader) << c.strName;
   }
 }
 
@@ -111,7 +112,7 @@ TEST(SasNativeMaxAddress, FromThePartNumberCapacity) {
   snprintf(pDrive->strModelNumber, sizeof pDrive->strModelNumber, "QUVERA  W736DC-1600");
   ASSERT_EQ(GetNativeMaxAddressSAS(pDrive.get()), QPX_STATUS_SUCCESS);
   // 1,600 GB by the IDEMA rule: 1600 x 1,953,504 + 21,168 blocks.
-  EXPECT_EQ(pDrive->SASDriveInfo.ullNativeMaxAddress, 3125627568ull);
+  EXPECT_EQ(uint64_t{pDrive->SASDriveInfo.ullNativeMaxAddress}, 3125627568ull);
 }
 
 std::string WriteImage(const simtest::SimHost& host, size_t nSize) {

@@ -241,7 +241,7 @@ TEST(SimNvme, AdapterListAndIdentifyThroughTheManagementInterface) {
   EXPECT_EQ((status >> 17) & 0x7FF, 0u);    // SC, SCT: success
   EXPECT_EQ(data[0] | (data[1] << 8), 0x1f31);                                   // VID
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data + 4), 15), "QV8M60P21100418");  // SN
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data + 24), 16), "QVFDNHH3T8TN0-01");  // MN
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data + 24), 16), "QVFDNF43T8TN0-01");  // MN
   EXPECT_EQ(Le32(data + 516), 32u);                                               // NN
 
   IdentifyRequest(uio, 0x00, 1, data, 1);  // namespace 1

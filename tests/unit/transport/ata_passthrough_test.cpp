@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/status.h"
 #include "transport/ata_passthrough.h"
 #include "transport/raid_library.h"
 #include "transport_test_host.h"
+#include "unit/base/temp_dir.h"
 
 using transport_test::Hex;
 using transport_test::HostJson;
@@ -136,6 +139,78 @@ TEST(AtaStatus, ErrorRegisterMappingAndStatus50h) {
     EXPECT_EQ(tf.output.ucError, c.ucError);
     EXPECT_EQ(tf.output.ucStatus, c.ucStatus);
   }
+}
+
+struct MalformedSenseCase {
+  uint8_t ucSub;  // features of the faulted FLUSH CACHE (E7h), one row each
+  const char* strSenseKey;
+  uint8_t ucSenseValue;
+  uint8_t ucError;
+  uint8_t ucStatus;
+  int nExpected;
+  const char* strLogged;  // response code, additional length, descriptor code and length as logged
+};
+
+// Descriptor sense 72h must carry additional length 0Eh and one ATA Status
+// Return descriptor: code 09h, length 0Ch (SAT-4).
+const MalformedSenseCase kMalformedSenseCases[] = {
+    {1, "sense_descriptor_length", 0x0A, 0x00, 0x50, QPX_STATUS_IO_ERROR, "0x72 0xE 0x9 0xA"},
+    {2, "sense_additional_length", 0x0C, 0x00, 0x50, QPX_STATUS_IO_ERROR, "0x72 0xC 0x9 0xC"},
+    {3, "sense_descriptor_code", 0x0A, 0x00, 0x50, QPX_STATUS_IO_ERROR, "0x72 0xE 0xA 0xC"},
+    // a drive error in the same answer decides the status
+    {4, "sense_descriptor_length", 0x0A, 0x04, 0x51, QPX_STATUS_ATA_ERROR_CMD_ABORTED, "0x72 0xE 0x9 0xA"},
+    // status exactly 50h with an error register: success over the sense fault
+    {5, "sense_descriptor_length", 0x0A, 0x04, 0x50, QPX_STATUS_SUCCESS, "0x72 0xE 0x9 0xA"},
+};
+
+// The log line holding strNeedle, empty when none does.
+std::string LogLineWith(const std::string& strLog, const std::string& strNeedle) {
+  const size_t nAt = strLog.find(strNeedle);
+  if (nAt == std::string::npos) return "";
+  const size_t nBegin = strLog.rfind('\n', nAt);
+  const size_t nStart = nBegin == std::string::npos ? 0 : nBegin + 1;
+  return strLog.substr(nStart, strLog.find('\n', nAt) - nStart);
+}
+
+TEST(AtaStatus, MalformedAtaReturnDescriptor) {
+  simtest::SimHost host(HostJson(), [](cJSON* root) {
+    cJSON* faults = cJSON_CreateObject();
+    cJSON* rows = cJSON_AddArrayToObject(faults, "fail");
+    for (const MalformedSenseCase& c : kMalformedSenseCases) {
+      cJSON* row = cJSON_CreateObject();
+      cJSON_AddNumberToObject(row, "ata_opcode", 0xE7);
+      cJSON_AddNumberToObject(row, "sub", c.ucSub);
+      cJSON_AddNumberToObject(row, "error", c.ucError);
+      cJSON_AddNumberToObject(row, "status", c.ucStatus);
+      cJSON_AddNumberToObject(row, c.strSenseKey, c.ucSenseValue);
+      cJSON_AddItemToArray(rows, row);
+    }
+    cJSON_AddItemToObject(cJSON_GetArrayItem(cJSON_GetObjectItem(root, "drives"), 0), "faults", faults);
+  });
+  const std::string strLogPath = host.MappedPath("/scratch/log/qpxcli.log");
+  const std::string strPrefix = std::string("Error detected in SCSI sense data from ") +
+                                transport_test::kSataDirect + " (SERIAL0): ";
+  auto pDrive = MakeDrive(SATA, transport_test::kSataDirect, 0);
+  snprintf(pDrive->strSerialNumber, sizeof pDrive->strSerialNumber, "SERIAL0");
+  auto Send = [&](uint8_t ucSub) {
+    ATA_TASKFILE tf;
+    memset(&tf, 0, sizeof tf);
+    tf.input.ucFeatures = ucSub;
+    tf.input.ucCommand = 0xE7;
+    return SendATACommand(pDrive.get(), nullptr, ATA_NO_DATA, &tf, nullptr, nullptr, nullptr, 10);
+  };
+  for (const MalformedSenseCase& c : kMalformedSenseCases) {
+    unlink(strLogPath.c_str());
+    EXPECT_EQ(Send(c.ucSub), c.nExpected) << c.strSenseKey << " row " << int(c.ucSub);
+    const std::string strLine = LogLineWith(ReadTextFile(strLogPath), strPrefix + c.strLogged);
+    EXPECT_NE(strLine.find(":ERROR: "), std::string::npos) << "row " << int(c.ucSub) << ": " << strLine;
+  }
+
+  // A record marked as behind a RAID controller skips the sense check.
+  pDrive->SataDriveInfo.eRAIDController = AVAGO;
+  unlink(strLogPath.c_str());
+  EXPECT_EQ(Send(1), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(ReadTextFile(strLogPath).find("Error detected in SCSI sense data"), std::string::npos);
 }
 
 TEST(AtaStatus, IdentifyDeviceReadsData) {

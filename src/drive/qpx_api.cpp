@@ -1,0 +1,130 @@
+#include "drive/qpx_api.h"
+
+#include <cstdint>
+
+#include "base/log.h"
+#include "cmdset/ata_commands.h"
+#include "cmdset/ata_logs.h"
+#include "drive/drive_enumeration.h"
+#include "drive/smart_log_page_count.h"
+
+namespace {
+
+// ---- Common guard steps ----------------------------------------------------
+
+// Runs an operation with SMART enabled on a SATA drive whose record says it
+// is disabled, and disables it again afterwards; a failure to disable
+// replaces the operation's status.
+template <typename Operation>
+QPX_STATUS RunWithSmartEnabled(PDRIVE_INFO pDrive, Operation operation) {
+  const bool bEnableForCall = pDrive->eDriveType == SATA && !pDrive->SataDriveInfo.bSMARTEnabled;
+  if (bEnableForCall) {
+    const int nStatus = ManageSmartValue(pDrive, true);
+    if (nStatus != QPX_STATUS_SUCCESS) {
+      LogMessage("RunWithSmartEnabled", LOGLEVEL_ERROR, "Failed to enable SMART on drive %s\n", pDrive->strDriveId);
+      return static_cast<QPX_STATUS>(nStatus);
+    }
+  }
+  QPX_STATUS eStatus = operation();
+  if (bEnableForCall) {
+    const int nStatus = ManageSmartValue(pDrive, false);
+    if (nStatus != QPX_STATUS_SUCCESS) {
+      LogMessage("RunWithSmartEnabled", LOGLEVEL_ERROR, "Failed to disable SMART on drive %s\n", pDrive->strDriveId);
+      eStatus = static_cast<QPX_STATUS>(nStatus);
+    }
+  }
+  return eStatus;
+}
+
+// ---- SATA SMART and general-purpose logs -----------------------------------
+
+constexpr int kLastLogAddress = 0xFF;
+
+// The logs a caller may read, and whether each is read through the
+// general-purpose log interface (READ LOG EXT) or through SMART READ LOG.
+struct SATA_LOG_PAGE {
+  int nLogPageNo;
+  bool bGeneralPurpose;
+};
+
+const SATA_LOG_PAGE kSataLogPages[] = {
+    {0x00, false},  // log directory
+    {0x01, false},  // summary SMART error log
+    {0x02, false},  // comprehensive SMART error log
+    {0x03, true},   // extended comprehensive SMART error log
+    {0x06, false},  // SMART self-test log
+    {0x07, true},   // extended SMART self-test log
+    {0x24, true},   // current device internal status data
+    {0x25, true},   // saved device internal status data
+    {0x30, false},  // identify device data log
+    {0xB0, false},  // vendor log holding the part number
+    {0xDF, false},  // vendor log holding the label
+};
+
+const SATA_LOG_PAGE* FindSataLogPage(int nLogPageNo) {
+  for (const SATA_LOG_PAGE& page : kSataLogPages) {
+    if (page.nLogPageNo == nLogPageNo) return &page;
+  }
+  return nullptr;
+}
+
+// The RK130 does not keep the SMART error logs.
+bool IsLogRefusedByModel(const DRIVE_INFO* pDrive, int nLogPageNo) {
+  return pDrive->eModel == RK130 && nLogPageNo >= 0x01 && nLogPageNo <= 0x03;
+}
+
+QPX_STATUS ReadDirectoryPageCount(PDRIVE_INFO pDrive, const SATA_LOG_PAGE& page, uint16_t* pusPageCount) {
+  if (page.bGeneralPurpose) {
+    return static_cast<QPX_STATUS>(GetGPLLogPageCount(pDrive, page.nLogPageNo, pusPageCount));
+  }
+  return GetSMARTLogPageCount(pDrive, page.nLogPageNo, pusPageCount);
+}
+
+// The page count of the log, asked for a second time when the directory
+// first lists none; 20 when it lists none again.
+QPX_STATUS GetLogPageCount(PDRIVE_INFO pDrive, const SATA_LOG_PAGE& page, uint16_t* pusPageCount) {
+  for (int nTry = 0; nTry < 2; nTry++) {
+    *pusPageCount = 0;
+    const QPX_STATUS eStatus = ReadDirectoryPageCount(pDrive, page, pusPageCount);
+    if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
+    if (*pusPageCount != 0) return QPX_STATUS_SUCCESS;
+  }
+  return QPX_STATUS_PAGE_NOT_FOUND;
+}
+
+QPX_STATUS ReadSataLog(PDRIVE_INFO pDrive, const SATA_LOG_PAGE& page, int* pnBufferSize, unsigned char* pBuffer) {
+  uint16_t usPageCount = 0;
+  const QPX_STATUS eCountStatus = GetLogPageCount(pDrive, page, &usPageCount);
+  if (eCountStatus != QPX_STATUS_SUCCESS) return eCountStatus;
+  // The size answer, also for a buffer too small for the whole log.
+  const int nLogSize = usPageCount * ATA_SECTOR_SIZE;
+  if (*pnBufferSize < nLogSize) {
+    *pnBufferSize = nLogSize;
+    return QPX_STATUS_INSUFFICIENT_MEMORY;
+  }
+  if (!pBuffer) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  const unsigned char ucLogPageNo = static_cast<unsigned char>(page.nLogPageNo);
+  const int nStatus =
+      page.bGeneralPurpose
+          ? ReadLogPageEx(pDrive, ucLogPageNo, usPageCount, reinterpret_cast<unsigned short*>(pBuffer), 0)
+          : GetSMARTLogPage(pDrive, ucLogPageNo, static_cast<unsigned char>(usPageCount), pBuffer);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage("QPXGetSATASMARTLog", LOGLEVEL_ERROR, "Failed to read %d bytes of log page %d from drive %s\n",
+               *pnBufferSize, page.nLogPageNo, pDrive->strDriveId);
+  }
+  return static_cast<QPX_STATUS>(nStatus);
+}
+
+}  // namespace
+
+QPX_STATUS QPXGetSATASMARTLog(PDRIVE_INFO pDrive, int nLogPageNo, int* pnBufferSize, unsigned char* pBuffer) {
+  if (!pDrive || !pnBufferSize) return QPX_STATUS_INVALID_PARAMETER;
+  if (nLogPageNo < 0 || nLogPageNo > kLastLogAddress) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType != SATA) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  const QPX_STATUS eValid = IsDriveValid(pDrive, true);
+  if (eValid != QPX_STATUS_SUCCESS) return eValid;
+  if (IsLogRefusedByModel(pDrive, nLogPageNo)) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  const SATA_LOG_PAGE* pPage = FindSataLogPage(nLogPageNo);
+  if (!pPage) return QPX_STATUS_INVALID_PARAMETER;
+  return RunWithSmartEnabled(pDrive, [&]() { return ReadSataLog(pDrive, *pPage, pnBufferSize, pBuffer); });
+}

@@ -1,0 +1,20 @@
+// The public drive API: the QPX* operations through which the commands reach
+// a drive to read or change it. Each checks its arguments, the drive type and
+// the drive's validity, prepares what the operation needs, runs it and
+// returns its status.
+#pragma once
+
+#include "base/status.h"
+#include "drive/drive_info.h"
+
+// SMART or general-purpose log nLogPageNo of a SATA drive: pages 00h, 01h,
+// 02h, 03h, 06h, 07h, 24h, 25h, 30h, B0h and DFh (03h, 07h, 24h and 25h
+// through READ LOG EXT, the others through SMART READ LOG), with SMART
+// enabled for the call when it was disabled. When *pnBufferSize (bytes) is
+// smaller than the log, answers 1 with the log's size in *pnBufferSize and
+// reads nothing; otherwise pBuffer receives the whole log. 6 for a null
+// drive or size, or a page outside the list; 18 for a drive that is not
+// SATA (and pages 01h-03h of an RK130); 8 for a null buffer; 20 when the
+// directory lists no pages for the log; else the status of the validity
+// check, the directory read or the log read.
+QPX_STATUS QPXGetSATASMARTLog(PDRIVE_INFO pDrive, int nLogPageNo, int* pnBufferSize, unsigned char* pBuffer);
