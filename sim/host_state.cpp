@@ -1,7 +1,10 @@
 #include "sim/host_state.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -40,18 +43,52 @@ cJSON* ReadStateFile(const std::string& folder) {
   return cJSON_CreateObject();
 }
 
-// The demonstration host is made on first use when no QPX_SIM_HOST is given.
+const char kLockFileName[] = ".host.lock";
+const char kTemplateStampFileName[] = "template.stamp";
+
+// The fingerprint (FNV-1a, 64 bits) of the template text that made the
+// demonstration folder, kept in the folder beside the host.
+std::string TemplateStamp(const char* pText) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char* p = pText; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 0x100000001B3ull;
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool FolderMadeFrom(const std::string& folder, const std::string& stamp) {
+  std::string text;
+  return access(StatePath(folder).c_str(), F_OK) == 0 && ReadFile(folder + "/" + kTemplateStampFileName, &text) &&
+         text == stamp + "\n";
+}
+
+// Everything of a folder but the folder itself and its lock file.
+int RemoveAllButLock(const char* pPath, const struct stat*, int, struct FTW* pFtw) {
+  if (pFtw->level == 0 || (pFtw->level == 1 && std::strcmp(pPath + pFtw->base, kLockFileName) == 0)) return 0;
+  std::remove(pPath);
+  return 0;
+}
+
+// The demonstration host is made on first use when no QPX_SIM_HOST is given,
+// and made anew (its changes dropped) when the compiled-in template is not
+// the one that made it.
 void EnsureDemoHost(const std::string& folder) {
-  if (HostFolderFromEnvironment() || access(StatePath(folder).c_str(), F_OK) == 0) return;
-  FileLock lock(folder + "/.host.lock");
-  if (access(StatePath(folder).c_str(), F_OK) == 0) return;
-  cJSON* demo = cJSON_Parse(TemplateText("demo"));
+  if (HostFolderFromEnvironment()) return;
+  const char* pTemplate = TemplateText("demo");
+  if (!pTemplate) return;
+  const std::string stamp = TemplateStamp(pTemplate);
+  if (FolderMadeFrom(folder, stamp)) return;
+  FileLock lock(folder + "/" + kLockFileName);
+  if (FolderMadeFrom(folder, stamp)) return;
+  cJSON* demo = cJSON_Parse(pTemplate);
   if (!demo) return;
   JsonSet(demo, "trace", cJSON_CreateFalse());
   char* printed = cJSON_Print(demo);
   cJSON_Delete(demo);
+  if (!printed) return;
+  nftw(folder.c_str(), RemoveAllButLock, 16, FTW_DEPTH | FTW_PHYS);
   std::string error;
-  if (printed) CreateHostFolder(folder, printed, &error);
+  if (CreateHostFolder(folder, printed, &error)) std::ofstream(folder + "/" + kTemplateStampFileName) << stamp << "\n";
   cJSON_free(printed);
 }
 

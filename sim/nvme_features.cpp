@@ -42,6 +42,7 @@ uint32_t Zero(const DRIVE_REF&) { return 0; }
 uint32_t TemperatureThreshold(const DRIVE_REF& d) { return static_cast<uint32_t>(JsonU64(d.pEntry, "wctemp", 343)); }
 uint32_t WriteCache(const DRIVE_REF& d) { return DriveFeature(d.pEntry, "write_cache", true) ? 1 : 0; }
 uint32_t NumberOfQueues(const DRIVE_REF&) { return 0x001F001F; }
+uint32_t PowerLimit(const DRIVE_REF& d) { return static_cast<uint32_t>(JsonU64(d.pEntry, "power_limit", 0)); }
 
 // LBA range type: one general-purpose range over namespace 1.
 void LbaRanges(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
@@ -63,6 +64,7 @@ const NVME_FEATURE gaStandardFeatures[] = {
     {0x0B, Zero, 0, true, true, nullptr},                    // asynchronous event configuration
     {0x0C, Zero, 256, true, true, nullptr},                  // autonomous power state transition
     {0x0D, NvmeHostMemoryBufferState, 4096, true, false, NvmeHostMemoryBufferAttributes},  // host memory buffer
+    {0xC6, PowerLimit, 0, true, false, nullptr},             // maker's power limit (vendor specific)
 };
 
 // A feature the drive lacks: the volatile write cache without VWC.

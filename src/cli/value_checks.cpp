@@ -15,6 +15,7 @@
 #include "base/text_utils.h"
 #include "cli/run_globals.h"
 #include "drive/drive_info.h"
+#include "drive/host_facts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -366,8 +367,7 @@ int CheckAndCreateValidJsonFile(const char* strName, char* strOut, size_t nOutSi
     std::string strDir = strName;
     while (!strDir.empty() && (strDir.back() == '/' || strDir.back() == '\\')) strDir.pop_back();
     char strHostName[64];
-    if (gethostname(strHostName, sizeof(strHostName)) != 0) snprintf(strHostName, sizeof(strHostName), "NA");
-    strHostName[sizeof(strHostName) - 1] = '\0';
+    GetHostName(strHostName, sizeof(strHostName));
     const time_t now = PlatformTimeNow();
     struct tm tmNow;
     localtime_r(&now, &tmNow);

@@ -292,7 +292,7 @@ typedef struct _NVME_DRIVE_INFO {
     uint8_t ucActiveslot;
     uint32_t ulFwAlignment;              // firmware download granularity
     uint32_t ulMaxImagePayloadsize;      // largest firmware chunk
-    uint8_t ucNumNamespaces;             // rows of aNamespaces in use
+    uint16_t ucNumNamespaces;            // rows of aNamespaces in use (up to 256)
     uint8_t ucNPSS;                      // number of power states
     uint64_t ullUnAllocatedSpace;
     uint64_t ullLargestMediaFragment;
@@ -309,13 +309,14 @@ typedef struct _NVME_DRIVE_INFO {
     bool bIsZNSSupported;
 } NVME_DRIVE_INFO, *PNVME_DRIVE_INFO;
 
-static_assert(sizeof(NVME_DRIVE_INFO) == 112102, "NVMe part is 112102 bytes");
-static_assert(offsetof(NVME_DRIVE_INFO, aNamespaces) == 1119, "namespaces at 1119");
-static_assert(offsetof(NVME_DRIVE_INFO, sSmart) == 103271, "SMART log at 103271");
-static_assert(offsetof(NVME_DRIVE_INFO, sControllerIdentify) == 103817,
-              "controller identify at 103817");
-static_assert(offsetof(NVME_DRIVE_INFO, sZNSCntrlIdentify) == 107913,
-              "zoned controller identify at 107913");
+static_assert(sizeof(NVME_DRIVE_INFO) == 112103, "NVMe part is 112103 bytes");
+static_assert(offsetof(NVME_DRIVE_INFO, ucNumNamespaces) == 1101, "namespace count at 1101");
+static_assert(offsetof(NVME_DRIVE_INFO, aNamespaces) == 1120, "namespaces at 1120");
+static_assert(offsetof(NVME_DRIVE_INFO, sSmart) == 103272, "SMART log at 103272");
+static_assert(offsetof(NVME_DRIVE_INFO, sControllerIdentify) == 103818,
+              "controller identify at 103818");
+static_assert(offsetof(NVME_DRIVE_INFO, sZNSCntrlIdentify) == 107914,
+              "zoned controller identify at 107914");
 
 // ---- SAS part --------------------------------------------------------------
 

@@ -105,6 +105,11 @@ void FillNamespace(PDRIVE_INFO pDrive, PNVME_NAMESPACE pNamespace, uint32_t uiNa
   FillZonedFacts(pDrive, pNamespace, uiNamespaceId, pBuffer);
 }
 
+// A namespace count held to the rows of aNamespaces.
+uint16_t TableBound(uint32_t uiCount) {
+  return static_cast<uint16_t>(uiCount < static_cast<uint32_t>(MAX_NVME_NAMESPACES) ? uiCount : MAX_NVME_NAMESPACES);
+}
+
 bool ManagesNamespaces(const DRIVE_INFO* pDrive) {
   return (pDrive->NVMEDriveInfo.sControllerIdentify.admin_command_capabilities.usOACS & NVME_OACS_NS_MANAGEMENT) != 0;
 }
@@ -118,20 +123,28 @@ unsigned int CountActiveNamespaces(const unsigned char* pList, size_t nListBytes
   for (size_t i = 2; i <= uiNumNamespaces && i < nIds; ++i) {
     if (ListId(pList, i) < ListId(pList, i - 1)) return static_cast<unsigned int>(i);
   }
-  return 0;
+  // No drop within NN ids: a list whose first id is 0 is empty; otherwise
+  // every id up to NN, or up to the end of the list, is active.
+  if (ListId(pList, 0) == 0) return 0;
+  return static_cast<unsigned int>(uiNumNamespaces < nIds ? uiNumNamespaces : nIds);
 }
 
 QPX_STATUS ReadActiveNamespaces(PDRIVE_INFO pDrive, unsigned char* pList) {
   NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
-  const uint8_t ucNumNamespaces = static_cast<uint8_t>(nvme.sControllerIdentify.nvm_command_capabilties.uiNumNamespaces);
-  nvme.ucNumNamespaces = ucNumNamespaces;
+  const uint32_t uiNumNamespaces = nvme.sControllerIdentify.nvm_command_capabilties.uiNumNamespaces;
+  nvme.ucNumNamespaces = TableBound(uiNumNamespaces);
   memset(pList, 0, NVME_NAMESPACE_LIST_SIZE);
   const QPX_STATUS eStatus = static_cast<QPX_STATUS>(NVMEIdentifyNamespaceIDs(pDrive, pList));
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get namespace IDs!\n");
     return eStatus;
   }
-  nvme.ucNumNamespaces = static_cast<uint8_t>(CountActiveNamespaces(pList, NVME_NAMESPACE_LIST_SIZE, ucNumNamespaces));
+  const unsigned int uiActive = CountActiveNamespaces(pList, NVME_NAMESPACE_LIST_SIZE, uiNumNamespaces);
+  if (uiActive > static_cast<unsigned int>(MAX_NVME_NAMESPACES)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s has %u active namespaces, the first %d are described\n",
+               pDrive->strDriveId, uiActive, MAX_NVME_NAMESPACES);
+  }
+  nvme.ucNumNamespaces = TableBound(uiActive);
   return QPX_STATUS_SUCCESS;
 }
 

@@ -14,13 +14,15 @@ constexpr size_t NVME_NAMESPACE_LIST_SIZE = 4096;
 // The number of active namespaces in an id list of nListBytes bytes: the
 // length of its leading increasing run. 1 when the second id is below the
 // first; else the first position i (2 to uiNumNamespaces) whose id is below
-// the one before it; 0 when no drop occurs within uiNumNamespaces ids. Only
-// ids inside the list are looked at.
+// the one before it; when no drop occurs within uiNumNamespaces ids, 0 for
+// an empty list (first id 0), else uiNumNamespaces or the ids in the list,
+// whichever is fewer. Only ids inside the list are looked at.
 unsigned int CountActiveNamespaces(const unsigned char* pList, size_t nListBytes, unsigned int uiNumNamespaces);
 
 // Reads the active namespace id list into pList (NVME_NAMESPACE_LIST_SIZE
 // bytes) and sets ucNumNamespaces to the count of active namespaces among
-// the first NN (low byte) ids of the identify controller data in the record.
+// the first NN ids (the 32-bit count of the identify controller data in the
+// record), at most MAX_NVME_NAMESPACES.
 QPX_STATUS ReadActiveNamespaces(PDRIVE_INFO pDrive, unsigned char* pList);
 
 // Fills aNamespaces from the first ucNumNamespaces ids of pList: identify

@@ -257,4 +257,22 @@ TEST(ListNvmeDetailsTest, AFailingSmbusQueryIsReportedAndLifeStaysAtZero) {
   EXPECT_NE(result.nExitStatus, 0);
 }
 
+TEST(ListNvmeDetailsTest, PowerLimitOfTheMakersFeature) {
+  // The same drive as a P8M60PRO (device 5180h): its power limit is the
+  // maker's Get Features C6h value, shown as it is.
+  simtest::SimHost host(kSmbusNvmeHost, [](cJSON* pRoot) {
+    cJSON* pDrive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 0);
+    cJSON_SetValuestring(cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(pDrive, "pci"), "device"),
+                         "0x5180");
+    cJSON_AddNumberToObject(pDrive, "power_limit", 255);
+  });
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-d", "-n", "vmhba1"});
+  EXPECT_NE(result.strOut.find("\nWriteBufferEnabled   : Yes\nPower Limit Value    : 255\n"), std::string::npos)
+      << result.strOut;
+  bool bAsked = false;
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme"))
+    bAsked = bAsked || (r.nOpcode == 0x0A && r.strBytes.compare(80, 2, "c6") == 0);  // CDW10 FID, byte 40
+  EXPECT_TRUE(bAsked);
+}
+
 }  // namespace

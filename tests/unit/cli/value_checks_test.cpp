@@ -11,6 +11,8 @@
 #include "base/printer.h"
 #include "cli/run_globals.h"
 #include "drive/drive_info.h"
+#include "drive/host_programs.h"
+#include "sim_fixture.h"
 #include "unit/base/temp_dir.h"
 
 namespace {
@@ -252,11 +254,16 @@ TEST(ValueChecks, JsonFileChoice) {
   WriteTextFile(dir.File("old.txt"), "");
   ASSERT_EQ(symlink(dir.File("old.json").c_str(), dir.File("link.json").c_str()), 0);
   char strOut[512];
-  // An existing directory: a file named after the host and the time in it.
-  EXPECT_EQ(CheckAndCreateValidJsonFile((dir.Path() + "//").c_str(), strOut, sizeof(strOut)), 0);
-  EXPECT_TRUE(std::regex_match(std::string(strOut),
-                               std::regex(dir.Path() + "/[A-Za-z0-9._-]+_[0-9]{8}_[0-9]{6}\\.json")))
-      << strOut;
+  // An existing directory: a file named after the host (its unsafe
+  // characters replaced) and the time in it.
+  {
+    simtest::SimHost host(R"({"host": {"name": "esxi-07/lab"}, "drives": []})");
+    ForgetHostProgramOutputs();  // uname of this host, not one kept from an earlier test
+    EXPECT_EQ(CheckAndCreateValidJsonFile((dir.Path() + "//").c_str(), strOut, sizeof(strOut)), 0);
+    EXPECT_TRUE(std::regex_match(std::string(strOut),
+                                 std::regex(dir.Path() + "/esxi-07_lab_[0-9]{8}_[0-9]{6}\\.json")))
+        << strOut;
+  }
   EXPECT_EQ(CheckAndCreateValidJsonFile(dir.File("old.json").c_str(), strOut, sizeof(strOut)), 0);
   EXPECT_EQ(std::string(strOut), dir.File("old.json"));
   EXPECT_EQ(CheckAndCreateValidJsonFile(dir.File("new.JSON").c_str(), strOut, sizeof(strOut)), 0);

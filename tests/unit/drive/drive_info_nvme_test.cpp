@@ -254,7 +254,9 @@ TEST(NvmeNamespaceCount, LeadingIncreasingRun) {
       {{1, 0}, 32, 1},
       {{}, 32, 0},              // empty list
       {{1, 2, 3, 4}, 32, 4},
-      {{1, 2, 3, 4}, 2, 0},     // no drop within NN ids
+      {{1, 2, 3, 4}, 2, 2},     // no drop within NN ids: NN of them
+      {{1, 2, 3}, 300, 3},      // NN beyond one byte
+      {{1, 0}, 256, 1},
       {{3, 5, 2}, 32, 2},
       {{7}, 1, 1},
   };
@@ -270,7 +272,50 @@ TEST(NvmeNamespaceCount, LeadingIncreasingRun) {
   // A full list of increasing ids with NN beyond it: only the ids read count.
   std::vector<unsigned char> full(16);
   for (int i = 0; i < 4; ++i) full[4 * i] = static_cast<unsigned char>(i + 1);
-  EXPECT_EQ(CountActiveNamespaces(full.data(), full.size(), 255), 0u);
+  EXPECT_EQ(CountActiveNamespaces(full.data(), full.size(), 255), 4u);
+  // 256 ids and NN 256 (low byte 0): all of them.
+  std::vector<unsigned char> many(NVME_NAMESPACE_LIST_SIZE, 0);
+  for (int i = 0; i < 256; ++i) {
+    many[4 * i] = static_cast<unsigned char>(i + 1);
+    many[4 * i + 1] = static_cast<unsigned char>((i + 1) >> 8);
+  }
+  EXPECT_EQ(CountActiveNamespaces(many.data(), many.size(), 256), 256u);
+  EXPECT_EQ(CountActiveNamespaces(many.data(), many.size(), 4096), 256u);
+}
+
+// The record of a controller with NN and its attached namespaces as given.
+struct RecordCase {
+  unsigned int uiNN;
+  unsigned int uiNamespaces;  // ids 1 to this
+  unsigned int uiExpected;
+};
+
+TEST(NvmeNamespaceCount, RecordOfControllerNN) {
+  const RecordCase cases[] = {
+      {256, 256, 256},  // NN's low byte is 0
+      {300, 3, 3},      // low byte 44
+      {2, 3, 2},        // NN below the ids listed
+      {1024, 300, 256}, // no more than the table holds
+  };
+  for (const RecordCase& c : cases) {
+    std::string strMembers = "{\"nn\": " + std::to_string(c.uiNN) + ", \"namespaces\": [";
+    for (unsigned int id = 1; id <= c.uiNamespaces; ++id)
+      strMembers += (id > 1 ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) + ", \"blocks\": 1000}";
+    simtest::SimHost host(kNvmeHost, WithMembers(strMembers + "]}"));
+    auto pDrive = AdapterRecord();
+    ASSERT_EQ(GetDriveInfoNVME(pDrive.get()), QPX_STATUS_SUCCESS) << "NN " << c.uiNN;
+    const NVME_DRIVE_INFO& n = pDrive->NVMEDriveInfo;
+    ASSERT_EQ(+n.ucNumNamespaces, c.uiExpected) << "NN " << c.uiNN;
+    // Ids above 255 do not fit the record's one-byte id and stay empty.
+    for (unsigned int i = 0; i < c.uiExpected; ++i) {
+      const unsigned int uiId = i + 1;
+      EXPECT_EQ(+n.aNamespaces[i].ucNamespaceID, uiId <= 255 ? uiId : 0u) << "NN " << c.uiNN << ", row " << i;
+      EXPECT_EQ(n.aNamespaces[i].bisValid, uiId <= 255) << "NN " << c.uiNN << ", row " << i;
+    }
+    if (c.uiExpected < 256) {
+      EXPECT_EQ(+n.aNamespaces[c.uiExpected].ucNamespaceID, 0u);  // none beyond the count
+    }
+  }
 }
 
 // ---- The model of the PCI identifiers ---------------------------------------------
