@@ -39,6 +39,8 @@ extern const NVME_LOG_SET gNvmeEntryLogs;
 extern const NVME_LOG_SET gNvmeStandardLogs;
 extern const NVME_FEATURE_SET gNvmeStandardFeatures;
 extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
+// nvme_legacy_vendor.cpp
+extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
 extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
@@ -76,6 +78,7 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeCoreHandlers,
     &gNvmeLogHandlers,
     &gNvmeFeatureHandlers,
+    &gNvmeLegacyVendorHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 

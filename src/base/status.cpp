@@ -102,7 +102,8 @@ const char* const kStatusTexts[] = {
     /* 91 */ "The input dataset management configuration file containing LBA ranges is invalid!",
     /* 92 */ "NVM subsystem reliability has been degraded due to significant media related errors or any internal error that degrades NVM subsystem reliability",
     /* 93 */ "Firmware Update Not Found!",
-    /* 94 */ "This feature does not support save option!",};
+    /* 94 */ "This feature does not support save option!",
+};
 static_assert(sizeof(kStatusTexts) / sizeof(kStatusTexts[0]) == QPX_STATUS_MAX_STATUS,
               "one text per enumerated status below the end marker");
 
@@ -165,7 +166,8 @@ const StatusText kBlockTexts[] = {
     {199, "The specified namespace ID does not exist.Could not delete!\n"},
     {200, "Already a C1 VU command in progress\n"},
     {201, "VS Authentication state for the SSD is already enabled\n"},
-    {202, "Error Processing VS Command\n"},};
+    {202, "Error Processing VS Command\n"},
+};
 
 const char kVersion[] = "7.07.072021.00";
 const char kUnknownStatus[] = "Unknown status";

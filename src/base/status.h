@@ -106,7 +106,8 @@ typedef enum _QPX_STATUS : int {
   QPX_STATUS_INVALID_DATASET_CONFIG_FILE = 91,
   QPX_STATUS_DRIVE_RELIABILITY_TRIP = 92,
   QPX_STATUS_FIRMWARE_UPDATE_NOT_FOUND = 93,
-  QPX_STATUS_FEATURE_DOES_SUPPORT_SAVE = 94,  QPX_STATUS_MAX_STATUS = 95,  // end marker: no text, never returned
+  QPX_STATUS_FEATURE_DOES_SUPPORT_SAVE = 94,
+  QPX_STATUS_MAX_STATUS = 95,  // end marker: no text, never returned
 } QPX_STATUS;
 static_assert(sizeof(QPX_STATUS) == sizeof(int), "a status travels as a plain int");
 

@@ -15,7 +15,8 @@ int ChooseHelpText(int c, PCOMMONVARIABLES pRecord) {
     DisplayInvalidOptionUsage(pRecord, "Only one suboption can be specified\n");
     return 1;
   }
-  pRecord->eHelpSubFlag = c == 'c' ? SSD_SATA_FLAG : (c == 't' ? SSD_PARVANE_TWO_FLAG : SSD_SAS_DRIVE_FLAG);
+  pRecord->eHelpSubFlag =
+      c == 'c' ? SSD_SATA_FLAG : (c == 't' ? SSD_PARVANE_TWO_FLAG : SSD_SAS_DRIVE_FLAG);
   return 0;
 }
 

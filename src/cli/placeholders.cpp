@@ -32,7 +32,6 @@
 #include "manage/standby_command.h"
 #include "manage/unified_image_command.h"
 #include "smart/smart_command.h"
-#include "vu/nvme_smbus_state.h"
 #include "vu/nvme_vs_catalogue.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
@@ -128,5 +127,3 @@ void DisplayHMBInfo(PDRIVE_INFO) { ReportNotBuilt(); }
 int AtaSetFeatures(PDRIVE_INFO, unsigned char, unsigned char, unsigned long long) {
   return QPX_STATUS_COMMAND_NOT_SUPPORTED;
 }
-int VUGetVPDSMBUStatus(PDRIVE_INFO, int, unsigned int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
-int VUGetNVMESMBUSStatus(PDRIVE_INFO, int, unsigned int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

@@ -180,7 +180,12 @@ const char* const kManageRows[] = {
     kHeading, "-L",
     kLine,    "Locks the SLC physical capacity configuration of the drive"};
 
-const char* const kManageRpmbRows[] = {
+// The options that follow the globals in the manage text.
+const char* const kManageTrailingRows[] = {
+    kHeading, "-V <state-value>",
+    kLine,    "Enables (1) or disables (0) the vault mode of the drive",
+    kHeading, "-v",
+    kLine,    "Displays the vault mode state of the drive",
     kHeading, "-R",
     kLine,    "Manages the replay protected memory block (RPMB) of the NVME drive",
     kEnd};
@@ -677,7 +682,7 @@ void DisplaySmartUsage() { PrintUsageWithGlobals(SSD_SMART_FLAG, Rows(kSmartRows
 
 void DisplayManageUsage() {
   PrintUsage(SSD_MANAGE_FLAG, {Rows(kManageRows), Rows(kDeviceNameRows), Rows(kSilentRows),
-                               Rows(kOutputFileRows), Rows(kManageRpmbRows)});
+                               Rows(kOutputFileRows), Rows(kManageTrailingRows)});
 }
 
 void DisplayEraseUsage() {

@@ -222,4 +222,10 @@ constexpr uint16_t kPciExpressCapabilityAt70hDeviceIds[] = {
 
 // ---- Vendor-unique guard values ---------------------------------------------
 
+// CDW11 of the NVMe vendor action (opcode FCh, CDW10 3) that unlocks all
+// vendor-unique commands, and of the one that locks them again (32 bits each).
+// PLACEHOLDERS: the maker's codes were not given; replace both.
+constexpr uint32_t kNvmeVuUnlockAllCode = 0x554E4C4B;  // placeholder ("UNLK")
+constexpr uint32_t kNvmeVuLockCode = 0x4C4F434B;       // placeholder ("LOCK")
+
 }  // namespace qpxconfig

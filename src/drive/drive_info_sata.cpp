@@ -61,49 +61,61 @@ QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
   }
   eStatus = GetActualSMIDriveModel(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) {
+    // The refinement needs the vendor-unique firmware read; without it the
+    // drive keeps the model its identify data gave.
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to GetActualSMIDriveModel, status = %d\n", eStatus);
   }
   return QPX_STATUS_SUCCESS;
 }
 
-void ReadHostFacts(PDRIVE_INFO pDrive) {
+QPX_STATUS ReadHostFacts(PDRIVE_INFO pDrive) {
   bool bAhciMode = false;
-  if (CheckForAhciMode(pDrive, bAhciMode) != QPX_STATUS_SUCCESS) {
+  QPX_STATUS eStatus = static_cast<QPX_STATUS>(CheckForAhciMode(pDrive, bAhciMode));
+  if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to determine AHCI mode!\n");
+    return eStatus;
   }
-  if (GetDriverInfo(pDrive) != QPX_STATUS_SUCCESS) {
+  eStatus = static_cast<QPX_STATUS>(GetDriverInfo(pDrive));
+  if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get driver info\n");
+    return eStatus;
   }
   // A sanitize in progress is looked for here (sanitize status of the ATA
   // sanitize feature set): for a drive of a known model with bSanitizeSupport,
   // eTCGStatus 0, no RAID controller, not security-locked and in AHCI mode.
   // A sanitize in progress marks the drive DRIVE_STATUS_IS_BUSY and ends the
   // fill with 0; a read failure other than 18 ends it with its status.
+  return QPX_STATUS_SUCCESS;
 }
 
 // The SMART attributes and thresholds. SMART is enabled for the reads when
-// it is off and disabled again afterwards, whatever the reads gave.
-void ReadSmartData(PDRIVE_INFO pDrive) {
+// it is off and disabled again afterwards, whatever the reads gave; a failed
+// read ends the fill, so that a drive whose health cannot be read is never
+// reported in good health.
+QPX_STATUS ReadSmartData(PDRIVE_INFO pDrive) {
   bool bEnabledHere = false;
   if (!pDrive->SataDriveInfo.bSMARTEnabled) {
-    if (ManageSmartValue(pDrive, true) != QPX_STATUS_SUCCESS) {
+    const QPX_STATUS eEnable = static_cast<QPX_STATUS>(ManageSmartValue(pDrive, true));
+    if (eEnable != QPX_STATUS_SUCCESS) {
       LogMessage(__func__, LOGLEVEL_ERROR, "Failed to enable SMART on drive %s\n", pDrive->strDriveId);
-    } else {
-      bEnabledHere = true;
+      return eEnable;
     }
+    bEnabledHere = true;
   }
   // The vendor-unique command set is locked here for a drive of a known model
   // that is not TCG-locked (models RK130, RK280, RK350, JV620, RK590, RK591
   // and JV621 to DASK1 skip it); a failure is only logged.
-  if (GetSATA_SMART_ATTRIBUTEs(pDrive) != QPX_STATUS_SUCCESS) {
+  QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetSATA_SMART_ATTRIBUTEs(pDrive));
+  if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart attributes\n");
-  }
-  if (pDrive->eModel != RK280 && GetSMARTThresholds(pDrive) != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart thresholds\n");
+  } else if (pDrive->eModel != RK280) {
+    eStatus = GetSMARTThresholds(pDrive);
+    if (eStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart thresholds\n");
   }
   if (bEnabledHere && ManageSmartValue(pDrive, false) != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to disable SMART on drive %s\n", pDrive->strDriveId);
   }
+  return eStatus;
 }
 
 void CheckSmartTrips(PDRIVE_INFO pDrive) {
@@ -146,15 +158,15 @@ QPX_STATUS FillRecord(PDRIVE_INFO pDrive) {
                pDrive->strDriveId);
     return QPX_STATUS_DRIVE_NOT_VALID;
   }
-  const QPX_STATUS eStatus = ReadIdentity(pDrive);
+  QPX_STATUS eStatus = ReadIdentity(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   // The TCG discovery runs here when eTCGStatus is at least TCG_STATUS_DISABLED
   // and the drive is not security-locked; its failure makes a MegaRAID member
   // TCG_STATUS_NOT_SUPPORTED and ends the fill of any other drive.
   pDrive->SataDriveInfo.bSecurityFrozenEnabled = IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityFrozen);
-  ReadHostFacts(pDrive);
+  if ((eStatus = ReadHostFacts(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   if (!IdentifyBit(pDrive, kWordCommandSets, kBitSmartSupported)) return QPX_STATUS_SUCCESS;
-  ReadSmartData(pDrive);
+  if ((eStatus = ReadSmartData(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   if (pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_SUCCESS;
   CheckSmartTrips(pDrive);
   // The maker's write-protect state is read here through the vendor-unique

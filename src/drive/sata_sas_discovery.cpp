@@ -153,8 +153,11 @@ QPX_STATUS CheckIsDriveValidClientDrive(PDRIVE_INFO pDrive, bool bOnlySupported)
   const int nStatus = GetIdentifyDeviceData(pDrive, usIdentify);
   if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) return QPX_STATUS_DRIVE_IS_BUSY;
   if (nStatus != QPX_STATUS_SUCCESS) return QPX_STATUS_DRIVE_NOT_VALID;
-  pDrive->eModel = GetDriveModel(usIdentify);
-  if (bOnlySupported && pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_DRIVE_NOT_VALID;
+  // A model the record already holds was decided when it was filled (and may
+  // be refined beyond what the identify data tells), so it is kept.
+  const DRIVE_MODEL eIdentifyModel = GetDriveModel(usIdentify);
+  if (pDrive->eModel == UNSUPPORTED_MODEL) pDrive->eModel = eIdentifyModel;
+  if (bOnlySupported && eIdentifyModel == UNSUPPORTED_MODEL) return QPX_STATUS_DRIVE_NOT_VALID;
   return QPX_STATUS_SUCCESS;
 }
 

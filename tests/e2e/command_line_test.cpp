@@ -2,6 +2,7 @@
 // version, leftover words, repeated sub-options, and the -s and -r options.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -250,6 +251,51 @@ TEST(SilentModeTest, StillWritesTheOutputFile) {
                                 kBanner);
 }
 
+// -r silences the run's printer only: refusals of the device name and the
+// usage texts are printed directly, while the banner is not shown.
+TEST(SilentModeTest, LeavesDirectMessagesOnTheConsole) {
+  simtest::SimHost host;
+  const e2e::RunResult refused = e2e::RunQpxcli({"-L", "-r", "-n", "DRIVE65"});
+  EXPECT_EQ(refused.nExitStatus, 1);
+  EXPECT_EQ(refused.strOut, "\nError: DRIVE65 is not a valid drive name!\n");
+
+  const e2e::RunResult usage = e2e::RunQpxcli({"-L", "-r", "-x"});
+  EXPECT_EQ(usage.nExitStatus, 1);
+  const std::string strListUsage = "USAGE:\nqpxcli -L ";
+  EXPECT_EQ(usage.strOut.substr(0, strListUsage.size()), strListUsage);
+  EXPECT_EQ(usage.strOut.find("Quvera Tallyard qpxcli."), std::string::npos) << usage.strOut;
+}
+
+// A name of 127 characters fits; the file is created (empty) as soon as the
+// options are accepted, even when the run then ends on leftover words.
+TEST(OutputFileTest, LongestNameIsCreatedEmptyWhenTheOptionsAreAccepted) {
+  simtest::SimHost host;
+  std::string path = host.Folder() + "/";
+  path += std::string(127 - path.size(), 'f');
+  ASSERT_EQ(path.size(), 127u);
+  const e2e::RunResult result = e2e::RunQpxcli({"-V", "-s", path, "extra"});
+  EXPECT_EQ(result.nExitStatus, 1);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+// The detailed usage of -M: its options in the documented order, the
+// globals before the vault and RPMB options.
+TEST(DetailedUsageTest, ManageTextListsItsOptionsInOrder) {
+  simtest::SimHost host;
+  const e2e::RunResult result = e2e::RunQpxcli({"-M", "-?"});
+  EXPECT_EQ(result.nExitStatus, 1);
+  std::vector<std::string> headings;
+  std::istringstream lines(result.strOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, 5, "    -") == 0) headings.push_back(line.substr(4, line.find(' ', 4) - 4));
+  }
+  const std::vector<std::string> expected = {"-M", "-i", "-w", "-p", "-l", "-P", "-z", "-o", "-O", "-k",
+                                             "-u", "-q", "-b", "-L", "-n", "-r", "-s", "-V", "-v", "-R"};
+  EXPECT_EQ(headings, expected) << result.strOut;
+}
+
 TEST(RunLogTest, ARunWithoutArgumentsWritesNoLog) {
   simtest::SimHost host;
   const std::string log = host.MappedPath("/scratch/log/qpxcli.log");
@@ -268,6 +314,61 @@ TEST(RunLogTest, ACommandIsFramedByStartAndEndLines) {
   ASSERT_NE(start, std::string::npos) << text;
   ASSERT_NE(end, std::string::npos) << text;
   EXPECT_LT(start, end);
+}
+
+// ---- The table of a one-drive run -------------------------------------------------
+
+// The demonstration host with the namespace of vmhba1 shown under a device
+// path that keeps its case, so that a -n name can begin with it.
+const char kNamespaceDevice[] = "/vmfs/devices/disks/t10.ATA_NS_E83A970000418001";
+
+void NameTheFirstNamespace(cJSON* pRoot) {
+  cJSON* pDrives = cJSON_GetObjectItemCaseSensitive(pRoot, "drives");
+  for (cJSON* pDrive = pDrives ? pDrives->child : nullptr; pDrive; pDrive = pDrive->next) {
+    const cJSON* pAdapter = cJSON_GetObjectItemCaseSensitive(pDrive, "adapter");
+    if (!cJSON_IsString(pAdapter) || std::string(pAdapter->valuestring) != "vmhba1") continue;
+    cJSON* pNamespace = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pDrive, "namespaces"), 0);
+    if (pNamespace) cJSON_AddStringToObject(pNamespace, "device", kNamespaceDevice);
+  }
+}
+
+std::string UnreadBlock(const std::string& name, const std::string& text, const std::string& status,
+                        int nStatus) {
+  return "\nDevice Name  : " + name + "\n" + text + "\nCMD_STATUS   : " + status +
+         " \nSTATUS_CODE  : " + std::to_string(nStatus) + " \n" + kBanner;
+}
+
+TEST(OneDriveTableTest, RefusesANamespaceOrPartitionName) {
+  simtest::SimHost host("demo", NameTheFirstNamespace);
+  const std::string name = std::string(kNamespaceDevice) + ":3";
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", name});
+  EXPECT_EQ(result.nExitStatus, 18);
+  EXPECT_EQ(result.strOut,
+            UnreadBlock(name, "\nCommand not supported for namespaces/partitions on NVMe devices.\n",
+                        "This feature is currently not supported", 18));
+}
+
+// In the test mode the same name goes on to the drive read.
+TEST(OneDriveTableTest, TestModeHandsANamespaceNameToTheDriveRead) {
+  simtest::SimHost host("demo", NameTheFirstNamespace);
+  const std::string name = std::string(kNamespaceDevice) + ":3";
+  setenv("UNITEST", "1", 1);
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", name});
+  unsetenv("UNITEST");
+  EXPECT_EQ(result.nExitStatus, 2);
+  EXPECT_EQ(result.strOut, UnreadBlock(name, "\nUnable to get drive info data.\n",
+                                       "Unable to find the specified drive", 2));
+}
+
+TEST(OneDriveTableTest, ABusySataDriveEndsTheRunWithItsStatus) {
+  simtest::SimHost host;
+  ASSERT_TRUE(host.HoldLock("sata0"));
+  const std::string name =
+      "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____";
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", name});
+  EXPECT_EQ(result.nExitStatus, 33);
+  EXPECT_EQ(result.strOut, UnreadBlock(name, "\nUnable to get drive info data.\n",
+                                       "Drive is busy with another operation!", 33));
 }
 
 }  // namespace

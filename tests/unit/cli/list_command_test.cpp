@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {Block("", "PCIe information is retrieved successfully", "Success", 0)},
                  {"disk0", "disk1"}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.strName); });
+
+// NVMe drives without their driver are left to the frame's report; in
+// console JSON the last of several closes the drive array the frame opened.
+TEST(ListCommand, DriverFailuresCloseTheConsoleJsonArray) {
+  std::unique_ptr<ALL_DRIVE_INFO, FreeTable> table(
+      static_cast<ALL_DRIVE_INFO*>(calloc(1, sizeof(ALL_DRIVE_INFO))));
+  ASSERT_TRUE(table);
+  const QPX_STATUS aStatus[] = {QPX_STATUS_DRIVER_NOT_FOUND, QPX_STATUS_DRIVER_DISABLED,
+                                QPX_STATUS_DRIVER_DISABLED};
+  table->nDriveCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    table->aDriveInfo[i].eDriveType = NVME;
+    snprintf(table->aDriveInfo[i].strDriveId, sizeof(table->aDriveInfo[i].strDriveId), "vmhba%d", i + 1);
+    table->aDriveStatus[i] = aStatus[i];
+  }
+  gpAllQuveraDrives = table.get();
+  gcDriveName[0] = '\0';
+  char strJson[1] = "";
+  for (int nCount : {3, 1}) {
+    testing::internal::CaptureStdout();
+    const int nStatus = DisplayListOption(SSD_JSON_CONSOLE_FLAG, nCount, strJson, 0);
+    const std::string strOut = testing::internal::GetCapturedStdout();
+    // Three: two or more drives not shown; one: its own status, and no array to close.
+    EXPECT_EQ(nStatus, nCount == 3 ? 153 : QPX_STATUS_DRIVER_NOT_FOUND);
+    EXPECT_EQ(strOut, nCount == 3 ? "]" : "") << nCount;
+  }
+  gpAllQuveraDrives = nullptr;
+}
 
 TEST(ListCommand, OneDriveRunNamesTheDriveInTheFinalBlock) {
   std::unique_ptr<DRIVE_INFO, void (*)(void*)> pDrive(static_cast<DRIVE_INFO*>(calloc(1, sizeof(DRIVE_INFO))),

@@ -1,6 +1,7 @@
 // The printers of the drive listing on hand-made drive records: the drive
 // status texts, the life remaining, the temperature line, the detailed text
-// block of an NVMe drive and the JSON members of a SATA drive.
+// block of an NVMe drive with the queries its driver allows, and the JSON
+// members of a SATA drive.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,14 +9,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/printer.h"
 #include "cli/detailed_listing.h"
 #include "cli/drive_detail_printer.h"
 #include "cli/drive_status_text.h"
 #include "cli/life_remaining.h"
+#include "cli/list_detailed_drive.h"
 #include "cli/temperature_line.h"
 #include "drive/drive_info.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -256,6 +260,78 @@ TEST(DetailedListing, NvmeBlockShowsValidNamespacesLinkPowerAndTcg) {
             std::string::npos)
       << strOut;
 }
+
+// ---- Queries of the detailed listing by NVMe driver ----------------------------------
+
+// The listing of a simulated NVMe drive whose record claims another driver:
+// which Get Features the listing sends, and the lines it prints.
+struct DriverCase {
+  const char* strName;
+  NVME_DRIVER_TYPE eDriver;
+  DRIVE_MODEL eModel;
+  std::vector<unsigned> aFeatures;  // feature ids of the Get Features sent, in order
+  std::string strPowerLines;        // the lines between "Drive Status" and "Est. Life Remaining"
+  std::string strTail;              // the lines after "Current Temp. (C)"
+};
+
+std::ostream& operator<<(std::ostream& os, const DriverCase& c) { return os << c.strName; }
+
+class DetailedListingDriverTest : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(DetailedListingDriverTest, SendsTheQueriesOfTheDriverAndPrintsItsLines) {
+  const DriverCase& c = GetParam();
+  // Warning temperature 343 K: a threshold of 70 C when it is read.
+  simtest::SimHost host(R"({"drives": [{"id": "nvme0", "type": "nvme", "adapter": "vmhba1", "model": "LIST NVME",
+                           "serial": "N1", "firmware": "NF01", "wctemp": 343}]})");
+  DRIVE_PTR pDrive = MakeDrive(NVME, c.eModel);
+  snprintf(pDrive->strDriveId, sizeof(pDrive->strDriveId), "%s", "vmhba1");
+  pDrive->nDriveIndex = 0;
+  pDrive->NVMEDriveInfo.eDriverType = c.eDriver;
+  // Identify bytes 3103 (power control enabled) and 3104 (power threshold 20).
+  pDrive->NVMEDriveInfo.sControllerIdentify.ucVendorUnique[31] = 1;
+  pDrive->NVMEDriveInfo.sControllerIdentify.ucVendorUnique[32] = 20;
+
+  testing::internal::CaptureStdout();
+  const QPX_STATUS eStatus = ListDriveDetails(pDrive.get(), "Listing the detailed drive information failed");
+  const std::string strOut = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(eStatus, QPX_STATUS_SUCCESS) << strOut;
+  EXPECT_EQ(strOut,
+            "\nDevice Name          : vmhba1"
+            "\nTotal Size           : 0.00GB\n"
+            "PCIe Link Speed      : Unknown\n"
+            "Drive Status         : Drive is in good health\n"
+            "WriteBufferEnabled   : Not Supported\n" +
+                c.strPowerLines +
+                "Est. Life Remaining  : 100%\n"
+                "TCG Status           : Not Supported\n"
+                "ZNS Supported        : No\n"
+                "Current Temp. (C)    : 0\n" +
+                c.strTail);
+  std::vector<unsigned> aFeatures;
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme")) {
+    ASSERT_EQ(r.nOpcode, 0x0A) << r.strLine;  // Get Features only
+    aFeatures.push_back(static_cast<unsigned>(std::strtoul(r.strBytes.substr(80, 2).c_str(), nullptr, 16)));  // CDW10
+  }
+  EXPECT_EQ(aFeatures, c.aFeatures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, DetailedListingDriverTest,
+    ::testing::Values(
+        // Neither the power state nor the threshold is asked under this driver.
+        DriverCase{"RstDriverAsksNothing", INTEL_RST_DRIVER, Y3, {},
+                   "Work Load Hint       : 0\nPower State Value    : 0\n", "Temp. Threshold (C)  : N/A\n"},
+        // The power limit comes from the identify data without a query; the
+        // SMBus states are not asked; the threshold is.
+        DriverCase{"InboxDriverOfPowerLimitModel", WINDOWS10_INBOX_DRIVER, P8P70MAX, {0x04},
+                   "Power Limit Value    : 20\n",
+                   "Temp. Threshold (C)  : 70\nVPD SMBUS            : N/A\nNVME SMBUS           : N/A\n"},
+        DriverCase{"InboxDriverOfP8M60", WINDOWS10_INBOX_DRIVER, P8M60PRO, {0x04}, "Power Limit Value    : N/A\n",
+                   "Temp. Threshold (C)  : 70\nVPD SMBUS            : N/A\nNVME SMBUS           : N/A\n"},
+        // Another driver is asked both, and its threshold is not shown.
+        DriverCase{"OtherDriverThresholdNotShown", TEMB_DRIVER, Y3, {0x02, 0x04},
+                   "Work Load Hint       : 0\nPower State Value    : 0\n", "Temp. Threshold (C)  : N/A\n"}),
+    [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.strName); });
 
 // ---- JSON members of a SATA drive -------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "drive/drive_enumeration.h"
 #include "drive/drive_info_sata.h"
+#include "drive/sata_sas_discovery.h"
 #include "sim_fixture.h"
 #include "unit/drive/drive_entry_edit.h"
 
@@ -101,6 +102,40 @@ TEST(SataDriveInfo, SmartDisabledIsReadAndLeftDisabled) {
   sim::DRIVE_REF ref;
   ASSERT_TRUE(sim::FindDriveById("sata0", &ref));
   EXPECT_FALSE(sim::DriveFeature(ref.pEntry, "smart_enabled", true));
+}
+
+TEST(SataDriveInfo, FailedSmartReadsFailTheFillAndRestoreSmart) {
+  // SMART READ DATA (B0h/D0h) or READ THRESHOLDS (B0h/D1h) aborted: the fill
+  // ends with the abort (12) instead of a record in good health built from
+  // zeroed attributes, and SMART enabled for the reads is disabled again.
+  for (const char* strSub : {"0xD0", "0xD1"}) {
+    simtest::SimHost host(kSataHost,
+                          WithMembers(std::string(R"({"features": {"smart_enabled": false}, "faults": {"fail": [)"
+                                                  R"({"ata_opcode": "0xB0", "sub": ")") +
+                                      strSub + R"("}]}})"));
+    QPX_STATUS status;
+    auto pDrive = FillNamed(&status);
+    EXPECT_EQ(+status, QPX_STATUS_ATA_ERROR_CMD_ABORTED) << strSub;
+    sim::DRIVE_REF ref;
+    ASSERT_TRUE(sim::FindDriveById("sata0", &ref));
+    EXPECT_FALSE(sim::DriveFeature(ref.pEntry, "smart_enabled", true)) << strSub;
+  }
+}
+
+TEST(SataDriveInfo, ValidityCheckKeepsTheModelOfTheFill) {
+  // The validity check of later operations reads the identify data again; a
+  // model the fill already decided (possibly refined beyond the identify
+  // data) is kept, and an empty record gets the identify model.
+  simtest::SimHost host(kSataHost);
+  DRIVE_INFO drive;
+  memset(&drive, 0, sizeof(drive));
+  strcpy(drive.strDriveId, kDevicePath);
+  drive.eDriveType = SATA;
+  ASSERT_EQ(CheckIsDriveValidClientDrive(&drive, true), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(+drive.eModel, RK590);
+  drive.eModel = RK591;
+  ASSERT_EQ(CheckIsDriveValidClientDrive(&drive, true), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(+drive.eModel, RK591);
 }
 
 TEST(SataDriveInfo, NativeMaxAddressOfPartNumberCapacity) {

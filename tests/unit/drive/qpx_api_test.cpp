@@ -64,7 +64,9 @@ TEST(QPXGetSATASMARTLog, PagesOutsideTheListAndOfTheRK130) {
   };
   for (const auto& c : cases) {
     simtest::SimHost host(sim_sata::HostJson(kLogs, c.strModel));
-    auto pDrive = sim_sata::Record();
+    // A record not yet filled: the validity check takes the model from the
+    // drive's identify data.
+    auto pDrive = sim_sata::Record(UNSUPPORTED_MODEL);
     int nSize = 512;
     unsigned char aBuffer[512] = {};
     EXPECT_EQ(QPXGetSATASMARTLog(pDrive.get(), c.nPage, &nSize, aBuffer), c.eStatus) << c.strModel << " " << c.nPage;
