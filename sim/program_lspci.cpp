@@ -107,10 +107,11 @@ std::vector<PCI_FUNCTION> Functions() {
 std::string AdapterSuffix(const PCI_FUNCTION& f) { return f.strAdapter.empty() ? "" : " [" + f.strAdapter + "]"; }
 
 int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
-  bool numeric = false, dump = false;
+  bool numeric = false, dump = false, ids = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-n") numeric = true;
     else if (argv[i] == "-d") dump = true;
+    else if (argv[i] == "-p") ids = true;
     else {
       *pOutput = "lspci: invalid option " + argv[i] + "\n";
       return 1;
@@ -119,13 +120,16 @@ int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_
   std::string& o = *pOutput;
   for (const PCI_FUNCTION& f : Functions()) {
     char line[160];
-    if (numeric)
+    if (ids)  // "<address> <vendor>:<device> ... <adapter>"
+      std::snprintf(line, sizeof line, "%s %04x:%04x V %s", f.strAddress.c_str(), f.usVendor, f.usDevice,
+                    f.strAdapter.empty() ? "-" : f.strAdapter.c_str());
+    else if (numeric)
       std::snprintf(line, sizeof line, "%s Class %04x: %04x:%04x", f.strAddress.c_str(), f.uiClass >> 8, f.usVendor,
                     f.usDevice);
     else
       std::snprintf(line, sizeof line, "%s %s: %s", f.strAddress.c_str(), ClassName(f.uiClass).c_str(),
                     f.strName.c_str());
-    o += line + AdapterSuffix(f) + "\n";
+    o += line + (ids ? std::string() : AdapterSuffix(f)) + "\n";
     if (!dump) continue;
     for (size_t row = 0; row < kConfigSize; row += 16) {
       std::snprintf(line, sizeof line, "%03zx:", row);

@@ -214,6 +214,16 @@ constexpr PCI_IDENTITY kNvmeDiscoveryIdentities[] = {
     {kPciVendorIdMaker, kPciDeviceIdP4G10MAX},           // 5189h
     {kPciVendorIdBrand, 0x5402},
 };
+// The PCI functions that the driver-presence check counts as the maker's
+// NVMe drives (in the host's "lspci -p" list).
+constexpr PCI_IDENTITY kNvmeCountIdentities[] = {
+    {kPciVendorIdMaker, kPciDeviceIdP8M60PRO},  // 5180h
+    {kPciVendorIdMaker, kPciDeviceIdP8M60MAX},  // 5181h
+    {kPciVendorIdMaker, 0x5402},
+    {kPciVendorIdMaker, kPciDeviceIdP4G10ECO},  // 5188h
+    {kPciVendorIdMaker, kPciDeviceIdP4G10MAX},  // 5189h
+    {kPciVendorIdBrand, 0x5402},
+};
 // The maker's controllers whose PCI Express capability sits at offset 70h of
 // the configuration space (for all others the capability list is walked).
 constexpr uint16_t kPciExpressCapabilityAt70hDeviceIds[] = {

@@ -1,12 +1,14 @@
 #include "drive/drive_enumeration.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/log.h"
@@ -18,6 +20,7 @@
 #include "drive/nvme_discovery.h"
 #include "drive/raid_drives.h"
 #include "drive/sata_sas_discovery.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -196,4 +199,82 @@ QPX_STATUS IsDriveValid(PDRIVE_INFO pDrive, bool bOnlySupported) {
     case SATA: return CheckIsDriveValidClientDrive(pDrive, bOnlySupported);
     default: return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
+}
+
+QPX_STATUS IsDUTListValid(const char* strDUTList, PALL_DRIVE_INFO pDriveInfo) {
+  if (strDUTList == nullptr || pDriveInfo == nullptr || *strDUTList == '\0') return QPX_STATUS_INVALID_PARAMETER;
+  char* strCopy = strdup(strDUTList);
+  if (strCopy == nullptr) {
+    printf("Error: Unable to allocate mememory");
+    return QPX_STATUS_INSUFFICIENT_MEMORY;
+  }
+  QPX_STATUS eStatus = QPX_STATUS_SUCCESS;
+  char* strRest = strCopy;
+  for (char* strName = strsep(&strRest, ","); strName != nullptr; strName = strsep(&strRest, ",")) {
+    bool bFound = false;
+    for (int i = 0; i < pDriveInfo->nDriveCount && i < MAX_DRIVES && !bFound; ++i) {
+      bFound = *strName != '\0' && strcmp(pDriveInfo->aDriveInfo[i].strDriveId, strName) == 0;
+    }
+    if (!bFound) {
+      printf("\nError: %s is not a valid DUTs list!\n", strName);
+      eStatus = QPX_STATUS_INVALID_PARAMETER;
+      break;
+    }
+  }
+  free(strCopy);
+  return eStatus;
+}
+
+namespace {
+
+// The target of a host link, or false when strHostPath is no readable link.
+bool ReadHostLink(const std::string& strHostPath, std::string* pTarget) {
+  char strTarget[1024];
+  const ssize_t nLength = readlink(PlatformHostPath(strHostPath.c_str()).c_str(), strTarget, sizeof strTarget - 1);
+  if (nLength < 0) return false;
+  pTarget->assign(strTarget, static_cast<size_t>(nLength));
+  return true;
+}
+
+}  // namespace
+
+QPX_STATUS CheckIsDriveUSB(PDRIVE_INFO pDrive) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType != SATA || pDrive->SataDriveInfo.eRAIDController != NONE ||
+      pDrive->sAvagoRaidInfo.bIsMegaRAID) {
+    return QPX_STATUS_SUCCESS;
+  }
+  char strLetters[16];
+  if (!LinuxDiskLetters(pDrive->nDriveIndex, strLetters, sizeof strLetters)) return QPX_STATUS_INVALID_PARAMETER;
+  const std::string strBlockDevice = std::string("/sys/block/sd") + strLetters;
+  std::string strTarget;
+  if (!ReadHostLink(strBlockDevice, &strTarget) && !ReadHostLink(strBlockDevice + "/device", &strTarget)) {
+    return QPX_STATUS_SYSTEM_ERROR;
+  }
+  pDrive->SataDriveInfo.bUSBSATADevice = strTarget.find("usb") != std::string::npos;
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetActualDriveCount(int nType, int* pnDriveCount) {
+  if (pnDriveCount == nullptr || nType < 0 || nType >= kTypeFilters) return QPX_STATUS_INVALID_PARAMETER;
+  // The host listings counted for each type, in this order.
+  typedef QPX_STATUS (*COUNT_FN)(int* pnCount, DRIVE_TYPE eType);
+  const struct {
+    DRIVE_TYPE eType;
+    COUNT_FN pfnCount;
+  } kCounts[] = {
+      {NVME, [](int* pnCount, DRIVE_TYPE) { return GetActualDriveCountNVME(pnCount); }},
+      {SATA, GetClientDriveCount},
+      {SAS, GetSASDriveCount},
+  };
+  int nTotal = 0;
+  for (const auto& count : kCounts) {
+    if (nType != 0 && nType != count.eType) continue;
+    int nCount = 0;
+    const QPX_STATUS eStatus = count.pfnCount(&nCount, static_cast<DRIVE_TYPE>(nType));
+    if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
+    nTotal += nCount;
+  }
+  *pnDriveCount = nTotal;
+  return QPX_STATUS_SUCCESS;
 }

@@ -40,3 +40,21 @@ QPX_STATUS DetermineDriveType(PDRIVE_INFO pDrive);
 // that may be used (with bOnlySupported, SATA drives of another maker are
 // refused with 17); 18 for a drive type it does not know.
 QPX_STATUS IsDriveValid(PDRIVE_INFO pDrive, bool bOnlySupported);
+
+// Checks that every name of the comma-separated list strDUTList is the
+// device name of a row of the table; the first that is not is printed as
+// "Error: <name> is not a valid DUTs list!" and gives 6. An empty list, or no
+// list or table, gives 6 as well; 1 when no working copy can be made.
+QPX_STATUS IsDUTListValid(const char* strDUTList, PALL_DRIVE_INFO pDriveInfo);
+
+// For a SATA drive not behind a RAID controller: reads the host's block
+// device link of the drive's Linux disk name ("/sys/block/sd<letters>" from
+// nDriveIndex, or its "device" link) and sets bUSBSATADevice when the link's
+// target runs through a USB bus. 0, 6 (no record, negative index) or 19
+// (neither link can be read). Other drives: 0, nothing changed.
+QPX_STATUS CheckIsDriveUSB(PDRIVE_INFO pDrive);
+
+// The number of the host's drives of the type filter (0 all, 1 SATA, 2 SAS,
+// 3 NVMe) by the host's listings: SATA, SAS and NVMe counts added up. 0, 6
+// (no count, filter 4 or more) or the status of the first count that fails.
+QPX_STATUS GetActualDriveCount(int nType, int* pnDriveCount);

@@ -1,18 +1,23 @@
 #include "drive/host_facts.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
 #include "drive/device_names.h"
+#include "drive/drive_enumeration.h"
 #include "drive/driver_version.h"
 #include "drive/host_programs.h"
 #include "platform/platform.h"
 #include "transport/device_handle.h"
+#include "transport/nvme_mgmt.h"
 
 namespace {
 
@@ -127,6 +132,47 @@ QPX_STATUS GetNvmeDriverPackage(PDRIVER_INFO pDriverInfo) {
   return QPX_STATUS_SUCCESS;
 }
 
+constexpr const char kNvmeModule[] = "nvme";
+constexpr int kDriverOpenPasses = 3;
+constexpr const char kTssFolder[] = "/root/.tss";
+constexpr const char* kTssFiles[] = {"client.cer", "client.pem", "client.pfx", "quvera.cer"};
+
+// True when the management instance of some adapter of the NVMe driver's
+// list opens; each failure is logged.
+bool OpensAnyNvmeAdapter(const char* strCaller) {
+  std::unique_ptr<nvme_adapter_list> pList(new nvme_adapter_list());
+  if (GetAdapterInfoList(pList.get()) != QPX_STATUS_SUCCESS) return false;
+  std::unique_ptr<DRIVE_INFO> pAdapter(new DRIVE_INFO());
+  const uint32_t uiCount = pList->count < NVME_MAX_ADAPTERS ? pList->count : NVME_MAX_ADAPTERS;
+  for (uint32_t i = 0; i < uiCount; ++i) {
+    memset(pAdapter.get(), 0, sizeof(DRIVE_INFO));
+    snprintf(pAdapter->strDriveId, sizeof pAdapter->strDriveId, "%.*s",
+             static_cast<int>(sizeof pList->adapters[i].name), pList->adapters[i].name);
+    pAdapter->eDriveType = NVME;
+    nvme_handle handle = {};
+    const int nStatus = Nvme_Open(pList.get(), pAdapter.get(), &handle);
+    if (nStatus == QPX_STATUS_SUCCESS) {
+      Nvme_Close(&handle);
+      return true;
+    }
+    LogMessage(strCaller, LOGLEVEL_ERROR,
+               "%s: Open drive %s failed with status %d, returning Driver not found. Driver may not be fully "
+               "loaded yet, try again shortly.",
+               strCaller, pAdapter->strDriveId, nStatus);
+  }
+  return false;
+}
+
+bool IsFolder(const std::string& strPath) {
+  struct stat info;
+  return stat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& strPath) {
+  struct stat info;
+  return stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 QPX_STATUS CheckIsSupportedOS() { return QPX_STATUS_SUCCESS; }
@@ -149,6 +195,13 @@ QPX_STATUS GetDriverInfo(PDRIVE_INFO pDrive) {
     GetVMwareDriverVersion(pDriverInfo, pDrive);  // the host may name no driver: not a failure
   }
   return QPX_STATUS_SUCCESS;
+}
+
+bool GetHostRelease(char* strRelease, size_t nSize) {
+  UNAME_FACTS facts;
+  if (!GetUnameFacts(&facts)) return false;
+  CopyText(strRelease, nSize, facts.strRelease);
+  return true;
 }
 
 void GetHostName(char* strHostName, int nBufferSize) {
@@ -195,4 +248,79 @@ QPX_STATUS IsBootPartitionSupported(PDRIVE_INFO pDrive, bool* pbIsSupported) {
 QPX_STATUS GetBootPartitionInfo(PDRIVE_INFO pDrive) {
   (void)pDrive;
   return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS SetBPRSelRegister(PDRIVE_INFO pDrive, unsigned int nBPRSel) {
+  (void)pDrive;
+  (void)nBPRSel;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS GetBPInfoReg(PDRIVE_INFO pDrive, unsigned int* pnBPInfo) {
+  (void)pDrive;
+  (void)pnBPInfo;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS GetPhysicalMemory(PDRIVE_INFO pDrive, unsigned int uiSize, void** ppBuffer,
+                             unsigned long long* pullPhysicalAddress) {
+  (void)pDrive;
+  (void)uiSize;
+  (void)ppBuffer;
+  (void)pullPhysicalAddress;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS ReleasePhysicalMemory(PDRIVE_INFO pDrive, void* pBuffer, unsigned int uiSize) {
+  (void)pDrive;
+  (void)pBuffer;
+  (void)uiSize;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS SetBPMBLRegister(PDRIVE_INFO pDrive, unsigned long long ullBPMBL) {
+  (void)pDrive;
+  (void)ullBPMBL;
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS CheckIsDriverPresent(int nType) {
+  int nDriveCount = 0;
+  const QPX_STATUS eCount = GetActualDriveCount(nType, &nDriveCount);
+  if (eCount != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s: Failed to get count of drives in the system!\n", __func__);
+    return eCount;
+  }
+  if (nDriveCount == 0) return QPX_STATUS_NO_DRIVES_PRESENT;
+  if (nType != NVME) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+
+  const HOST_PROGRAM_OUTPUT module = RunHostProgram({"vmkload_mod", "-s", kNvmeModule});
+  const std::string strMissing = std::string("Can not find module ") + kNvmeModule;
+  if (module.strOutput.find(strMissing) != std::string::npos) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to find module %s\n", kNvmeModule);
+    return QPX_STATUS_DRIVER_NOT_FOUND;
+  }
+  for (int nPass = 0; nPass < kDriverOpenPasses; ++nPass) {
+    if (OpensAnyNvmeAdapter(__func__)) return QPX_STATUS_SUCCESS;
+  }
+  return QPX_STATUS_DEVICE_NOT_READY;
+}
+
+QPX_STATUS CheckForTSSCert(bool* pbIsCertInstalled) {
+  if (pbIsCertInstalled == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  *pbIsCertInstalled = false;
+  const std::string strFolder = PlatformHostPath(kTssFolder);
+  if (!IsFolder(strFolder)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Could not found the TSS path %s.", kTssFolder);
+    return QPX_STATUS_SYSTEM_ERROR;
+  }
+  for (const char* strFile : kTssFiles) {
+    if (!IsFile(strFolder + "/" + strFile)) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "The directory %s doesn't contain all the required TSS files.",
+                 kTssFolder);
+      return QPX_STATUS_SYSTEM_ERROR;
+    }
+  }
+  *pbIsCertInstalled = true;
+  return QPX_STATUS_SUCCESS;
 }

@@ -3,6 +3,8 @@
 // host-dependent questions that have a fixed answer on this host.
 #pragma once
 
+#include <cstddef>
+
 #include "base/status.h"
 #include "drive/drive_info.h"
 
@@ -35,7 +37,28 @@ int IsScsiDiskDriver(PDRIVE_INFO pDrive);
 // host's device files answer no reset request.
 QPX_STATUS ResetNVMEController(PDRIVE_INFO pDrive);
 
-// Boot-partition register access is not offered by this host: both answer
+// The host's release (uname -r), cut to fit nSize bytes; false when the
+// system facts cannot be read.
+bool GetHostRelease(char* strRelease, size_t nSize);
+
+// Whether the driver of a drive type is loaded and serving: the host's drives
+// of the type filter are counted first (a failed count is returned, none
+// gives 9); for NVMe (3) the driver module must be loaded (else 28) and the
+// management instance of some listed adapter must open within three passes
+// (else 21). Any other type answers 18.
+QPX_STATUS CheckIsDriverPresent(int nType);
+
+// True (0) when the certificate folder "/root/.tss" holds "client.cer",
+// "client.pem", "client.pfx" and "quvera.cer"; else false and 19.
+QPX_STATUS CheckForTSSCert(bool* pbIsCertInstalled);
+
+// Boot-partition register access is not offered by this host: all answer
 // 18 (QPX_STATUS_COMMAND_NOT_SUPPORTED) without touching the drive.
 QPX_STATUS IsBootPartitionSupported(PDRIVE_INFO pDrive, bool* pbIsSupported);
 QPX_STATUS GetBootPartitionInfo(PDRIVE_INFO pDrive);
+QPX_STATUS SetBPRSelRegister(PDRIVE_INFO pDrive, unsigned int nBPRSel);
+QPX_STATUS GetBPInfoReg(PDRIVE_INFO pDrive, unsigned int* pnBPInfo);
+QPX_STATUS GetPhysicalMemory(PDRIVE_INFO pDrive, unsigned int uiSize, void** ppBuffer,
+                             unsigned long long* pullPhysicalAddress);
+QPX_STATUS ReleasePhysicalMemory(PDRIVE_INFO pDrive, void* pBuffer, unsigned int uiSize);
+QPX_STATUS SetBPMBLRegister(PDRIVE_INFO pDrive, unsigned long long ullBPMBL);

@@ -10,6 +10,7 @@
 #include "config/qpx_config.h"
 #include "drive/device_names.h"
 #include "drive/drive_table_rows.h"
+#include "drive/host_facts.h"
 #include "drive/host_programs.h"
 #include "transport/nvme_mgmt.h"
 
@@ -25,11 +26,13 @@ std::unique_ptr<nvme_adapter_list> ReadAdapterList() {
   return pList;
 }
 
-// A line of "lspci -n" carries an identity as "vvvv:dddd" (in any case).
-bool CarriesAcceptedIdentity(const std::string& strLine) {
+// A line of the host's PCI lists carries an identity as "vvvv:dddd" (in any
+// case).
+template <size_t N>
+bool CarriesIdentity(const std::string& strLine, const qpxconfig::PCI_IDENTITY (&identities)[N]) {
   std::string strLower = strLine;
   LowerCaseDeviceName(&strLower[0]);
-  for (const qpxconfig::PCI_IDENTITY& identity : qpxconfig::kNvmeDiscoveryIdentities) {
+  for (const qpxconfig::PCI_IDENTITY& identity : identities) {
     char strPair[16];
     snprintf(strPair, sizeof strPair, "%04x:%04x", identity.usVendorId, identity.usDeviceId);
     if (strLower.find(strPair) != std::string::npos) return true;
@@ -41,7 +44,7 @@ bool CarriesAcceptedIdentity(const std::string& strLine) {
 // name: "vmhba1" is not "vmhba10") carries an accepted identity.
 bool IsMakersAdapter(const std::vector<std::string>& pciLines, const std::string& strAdapter) {
   for (const std::string& strLine : pciLines) {
-    if (ContainsWholeName(strLine, strAdapter) && CarriesAcceptedIdentity(strLine)) return true;
+    if (ContainsWholeName(strLine, strAdapter) && CarriesIdentity(strLine, qpxconfig::kNvmeDiscoveryIdentities)) return true;
   }
   return false;
 }
@@ -49,6 +52,27 @@ bool IsMakersAdapter(const std::vector<std::string>& pciLines, const std::string
 // The adapter name of a list entry: its 32 bytes up to the first NUL.
 std::string AdapterName(const nvmeAdapterInfo& adapter) {
   return std::string(adapter.name, strnlen(adapter.name, sizeof adapter.name));
+}
+
+// The PCI address of a device name "/dev/nvme<dddd><bb><ss><f>" (hexadecimal
+// domain, bus, slot and function) as the host's "lspci -n" writes it: in
+// decimal fields on release 5.0.0, in hexadecimal ones otherwise.
+bool PciAddressOfDeviceName(const char* strDeviceName, std::string* pAddress) {
+  unsigned int uiDomain = 0, uiBus = 0, uiSlot = 0, uiFunction = 0;
+  if (strDeviceName == nullptr ||
+      sscanf(strDeviceName, "/dev/nvme%04x%02x%02x%1x", &uiDomain, &uiBus, &uiSlot, &uiFunction) != 4) {
+    return false;
+  }
+  char strRelease[64] = {};
+  char strAddress[32];
+  if (GetHostRelease(strRelease, sizeof strRelease) && strcmp(strRelease, "5.0.0") == 0) {
+    snprintf(strAddress, sizeof strAddress, "%03d:%03d:%02d.%d", static_cast<int>(uiDomain),
+             static_cast<int>(uiBus), static_cast<int>(uiSlot), static_cast<int>(uiFunction));
+  } else {
+    snprintf(strAddress, sizeof strAddress, "%x:%02x:%02x.%x", uiDomain, uiBus, uiSlot, uiFunction);
+  }
+  *pAddress = strAddress;
+  return true;
 }
 
 }  // namespace
@@ -118,4 +142,50 @@ QPX_STATUS NVMEDataSetMgmt(PDRIVE_INFO pDrive, unsigned int uiRangeCount, unsign
   (void)uiBufferSize;
   (void)uiAttributes;
   return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+QPX_STATUS GetActualDriveCountNVME(int* pnDriveCount) {
+  if (pnDriveCount == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const HOST_PROGRAM_OUTPUT pci = RunHostProgram({"lspci", "-p"});
+  if (!pci.bRan || pci.nExitStatus != 0) return QPX_STATUS_DEVICE_ERROR;
+  int nCount = 0;
+  for (const std::string& strLine : OutputLines(pci.strOutput)) {
+    if (CarriesIdentity(strLine, qpxconfig::kNvmeCountIdentities)) ++nCount;
+  }
+  *pnDriveCount = nCount;
+  return QPX_STATUS_SUCCESS;
+}
+
+int GetDriveCountNVME() {
+  std::unique_ptr<nvme_adapter_list> pList = ReadAdapterList();
+  if (!pList) {
+    LogMessage(__func__, LOGLEVEL_DEBUG,
+               "GetAdapterInfoList failed, OS inbox driver may not be loaded. This can happen in ESXi 5.5 where no "
+               "inbox driver is present or if there are no NVMe Drives in the system.\n");
+    return 0;
+  }
+  return static_cast<int>(pList->count < NVME_MAX_ADAPTERS ? pList->count : NVME_MAX_ADAPTERS);
+}
+
+QPX_STATUS GetVMwareHBAName(const char* strDeviceName, char* strHBAName, size_t nBufferSize) {
+  std::string strAddress;
+  if (strHBAName == nullptr || nBufferSize == 0 || !PciAddressOfDeviceName(strDeviceName, &strAddress)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "unable to discover drive HBA name");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  const HOST_PROGRAM_OUTPUT pci = RunHostProgram({"lspci", "-n"});
+  if (!pci.bRan || pci.nExitStatus != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "lspci command failed");
+    return QPX_STATUS_DEVICE_ERROR;
+  }
+  for (const std::string& strLine : OutputLines(pci.strOutput)) {
+    if (strLine.find(strAddress) == std::string::npos) continue;
+    const size_t nOpen = strLine.find('[');
+    const size_t nClose = nOpen == std::string::npos ? std::string::npos : strLine.find(']', nOpen + 1);
+    if (nClose == std::string::npos || nClose == nOpen + 1) break;
+    snprintf(strHBAName, nBufferSize, "%s", strLine.substr(nOpen + 1, nClose - nOpen - 1).c_str());
+    return QPX_STATUS_SUCCESS;
+  }
+  LogMessage(__func__, LOGLEVEL_ERROR, "unable to discover drive HBA name");
+  return QPX_STATUS_DEVICE_ERROR;
 }

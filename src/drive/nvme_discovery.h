@@ -3,6 +3,8 @@
 // adapters are drives of the maker.
 #pragma once
 
+#include <cstddef>
+
 #include "base/status.h"
 #include "drive/drive_info.h"
 
@@ -17,6 +19,22 @@ QPX_STATUS GetAllNVMEDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType
 // nDriveIndex) and must be in the driver's adapter list. Returns 0, 6 (name)
 // or 2 (not listed, or the list cannot be read).
 QPX_STATUS CheckIsDriveValidNVME(PDRIVE_INFO pDrive);
+
+// The number of PCI functions in the host's "lspci -p" list that carry one
+// of the maker's counted NVMe identities. Returns 0, 6 (no count) or 5 (the
+// list cannot be read).
+QPX_STATUS GetActualDriveCountNVME(int* pnDriveCount);
+
+// The number of adapters in the NVMe driver's list; 0 when the list cannot
+// be read (no driver loaded, or no NVMe drive).
+int GetDriveCountNVME();
+
+// The adapter name ("vmhba<n>") of a device name "/dev/nvme<dddd><bb><ss><f>"
+// (the function's PCI address in hexadecimal), from the first line of the
+// host's "lspci -n" list that carries that address. Returns 0, 6 (no buffer,
+// or a name of another form) or 5 (the list cannot be read, or no line names
+// an adapter for the address).
+QPX_STATUS GetVMwareHBAName(const char* strDeviceName, char* strHBAName, size_t nBufferSize);
 
 // No drive needs a rescan on this host after format or erase: 0.
 QPX_STATUS RefreshDrive(PDRIVE_INFO pDrive);

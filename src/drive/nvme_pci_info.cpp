@@ -116,7 +116,7 @@ QPX_STATUS GetVmwareNVMEPCIInfo(PDRIVE_INFO pDrive, PPCI_INFO pPCIInfo, unsigned
   const std::string strName(pDrive->strDriveId, strnlen(pDrive->strDriveId, 64));
 
   const HOST_PROGRAM_OUTPUT dump = RunHostProgram({"lspci", "-d"});
-  if (!dump.bRan) {
+  if (!dump.bRan || dump.nExitStatus != 0) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get lspci -d information");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
@@ -125,7 +125,7 @@ QPX_STATUS GetVmwareNVMEPCIInfo(PDRIVE_INFO pDrive, PPCI_INFO pPCIInfo, unsigned
   memcpy(pConfigSpace, bytes.data(), bytes.size());
 
   const HOST_PROGRAM_OUTPUT numeric = RunHostProgram({"lspci", "-n"});
-  if (!numeric.bRan) {
+  if (!numeric.bRan || numeric.nExitStatus != 0) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get pci path information");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }

@@ -17,6 +17,6 @@ QPX_STATUS GetDrivePCIInfo(PDRIVE_INFO pDrive);
 
 // Reads the configuration space of the drive's adapter (at most 256 bytes,
 // the rest of pConfigSpace stays as given) and its PCI address into
-// pPCIInfo. Returns 0, 8 (a PCI tool cannot be run) or 5 (the host shows no
-// configuration space for the adapter).
+// pPCIInfo. Returns 0, 8 (a PCI tool cannot be run, or ends with a non-zero
+// status) or 5 (the host shows no configuration space for the adapter).
 QPX_STATUS GetVmwareNVMEPCIInfo(PDRIVE_INFO pDrive, PPCI_INFO pPCIInfo, unsigned char* pConfigSpace);

@@ -49,14 +49,14 @@ struct LogPageReader {
   unsigned char ucPage;
   unsigned short usLength;
   const char* strFileName;
-  const char* strFailureText;   // "%s (%s)": device name and serial number
+  const char* strFailureText;   // "%s (%s)": device name and serial number; null: the command's own line only
   void (*pfnDecode)(SAS_SMART_DATA& smart, const unsigned char* pPage);
 };
 
 const LogPageReader kTemperaturePage = {0x2F, 16, "smart_info_exception_log_page.bin",
                                         "Failed to get temperature log page from %s (%s)\n", DecodeTemperatures};
 const LogPageReader kStartStopPage = {0x0E, 40, "smart_start_stop_cycles_log_page.bin",
-                                      "Failed to read log page 0Eh from %s (%s)\n", DecodeStartStopCycles};
+                                      nullptr, DecodeStartStopCycles};
 const LogPageReader kProtocolPage = {0x18, 220, "smart_prot_specific_log_page.bin",
                                      "Failed to get Protocol specific log page from %s (%s)\n", DecodeLinkSpeed};
 const LogPageReader kMediaPage = {0x11, 12, "smart_ssd_media_log_page.bin",
@@ -80,7 +80,9 @@ QPX_STATUS ReadLogPage(PDRIVE_INFO pDrive, const LogPageReader& reader, const ch
   unsigned char aucPage[kLargestPageRead] = {};
   const QPX_STATUS eStatus = static_cast<QPX_STATUS>(LogSense(pDrive, reader.ucPage, 0, aucPage, reader.usLength));
   if (eStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, reader.strFailureText, pDrive->strDriveId, pDrive->strSerialNumber);
+    if (reader.strFailureText) {
+      LogMessage(__func__, LOGLEVEL_ERROR, reader.strFailureText, pDrive->strDriveId, pDrive->strSerialNumber);
+    }
     return eStatus;
   }
   reader.pfnDecode(pDrive->SASDriveInfo.sSmart, aucPage);

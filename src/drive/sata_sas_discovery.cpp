@@ -73,29 +73,89 @@ QPX_STATUS CheckDiskDeviceName(PDRIVE_INFO pDrive) {
 
 std::unique_ptr<DRIVE_INFO> NewCandidate() { return std::unique_ptr<DRIVE_INFO>(new DRIVE_INFO()); }
 
+// What a listed path is to the SATA side.
+typedef enum _SATA_CANDIDATE {
+  SATA_CANDIDATE_NONE,      // missing, SAS, or no answer to IDENTIFY DEVICE
+  SATA_CANDIDATE_BUSY,      // held by another process
+  SATA_CANDIDATE_ANSWERED,  // answered IDENTIFY DEVICE; eModel set
+} SATA_CANDIDATE;
+
+SATA_CANDIDATE ProbeSataCandidate(DRIVE_INFO* pCandidate, unsigned short* usIdentify) {
+  if (!PlatformDeviceExists(pCandidate->strDriveId)) return SATA_CANDIDATE_NONE;
+  int nIsSas = 0;
+  const QPX_STATUS eProbe = IsSASDrive(pCandidate, &nIsSas);
+  if ((eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY) || nIsSas != 0) {
+    return SATA_CANDIDATE_NONE;
+  }
+  pCandidate->eDriveType = SATA;
+  pCandidate->eModel = UNSUPPORTED_MODEL;
+  const int nStatus = GetIdentifyDeviceDataClientDrive(pCandidate, reinterpret_cast<unsigned char*>(usIdentify));
+  if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) return SATA_CANDIDATE_BUSY;
+  if (nStatus != QPX_STATUS_SUCCESS) return SATA_CANDIDATE_NONE;
+  pCandidate->eModel = GetDriveModel(usIdentify);
+  return SATA_CANDIDATE_ANSWERED;
+}
+
 // One listed path of the SATA enumeration: a row for a SATA drive that
 // answers IDENTIFY DEVICE (another maker's only with filter 0), a busy row
 // for a drive held by another process; nothing for anything else.
 void AddSataCandidate(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType, DRIVE_INFO* pCandidate) {
-  if (!PlatformDeviceExists(pCandidate->strDriveId)) return;
-  int nIsSas = 0;
-  const QPX_STATUS eProbe = IsSASDrive(pCandidate, &nIsSas);
-  if ((eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY) || nIsSas != 0) return;
-  pCandidate->eDriveType = SATA;
-  pCandidate->eModel = UNSUPPORTED_MODEL;
-
   unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
-  const int nStatus = GetIdentifyDeviceDataClientDrive(pCandidate, reinterpret_cast<unsigned char*>(usIdentify));
-  if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) {
+  const SATA_CANDIDATE eCandidate = ProbeSataCandidate(pCandidate, usIdentify);
+  if (eCandidate == SATA_CANDIDATE_BUSY) {
     pCandidate->eDriveStatus = DRIVE_STATUS_IS_BUSY;
     AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_DRIVE_IS_BUSY);
     return;
   }
-  if (nStatus != QPX_STATUS_SUCCESS) return;
-  pCandidate->eModel = GetDriveModel(usIdentify);
+  if (eCandidate != SATA_CANDIDATE_ANSWERED) return;
   if (pCandidate->eModel == UNSUPPORTED_MODEL && eDriveType != 0) return;
   memcpy(pCandidate->SataDriveInfo.usIdentifyData, usIdentify, sizeof usIdentify);
   AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
+}
+
+// True when a listed path is a device that answers as SAS; the probe's
+// status is left in *peProbe.
+bool IsSasCandidate(DRIVE_INFO* pCandidate, QPX_STATUS* peProbe) {
+  *peProbe = QPX_STATUS_DRIVE_NOT_FOUND;
+  if (!PlatformDeviceExists(pCandidate->strDriveId)) return false;
+  int nIsSas = 0;
+  *peProbe = IsSASDrive(pCandidate, &nIsSas);
+  return *peProbe == QPX_STATUS_SUCCESS && nIsSas != 0;
+}
+
+// The "naa." devices of the host's list that pfnCounts accepts, in
+// *pnDrivesFound. 7 when the listing cannot be run.
+QPX_STATUS CountNaaDevices(int* pnDrivesFound, DRIVE_TYPE eType,
+                           bool (*pfnCounts)(DRIVE_INFO* pCandidate, DRIVE_TYPE eType)) {
+  if (pnDrivesFound == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  std::vector<std::string> paths;
+  if (!ListDevicePaths(false, &paths)) {
+    puts("failed to open the file ");
+    return QPX_STATUS_IO_ERROR;
+  }
+  int nCount = 0;
+  std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (PrepareCandidate(paths[i], SAS, static_cast<int>(i), pCandidate.get()) && pfnCounts(pCandidate.get(), eType)) {
+      ++nCount;
+    }
+  }
+  *pnDrivesFound = nCount;
+  return QPX_STATUS_SUCCESS;
+}
+
+bool CountsAsSas(DRIVE_INFO* pCandidate, DRIVE_TYPE) {
+  QPX_STATUS eProbe;
+  return IsSasCandidate(pCandidate, &eProbe);
+}
+
+bool CountsAsSata(DRIVE_INFO* pCandidate, DRIVE_TYPE eType) {
+  unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
+  switch (ProbeSataCandidate(pCandidate, usIdentify)) {
+    case SATA_CANDIDATE_BUSY: return true;
+    case SATA_CANDIDATE_ANSWERED: return eType == 0 || pCandidate->eModel != UNSUPPORTED_MODEL;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -128,13 +188,9 @@ QPX_STATUS GetAllSASDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType)
   std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
   for (const std::string& strPath : paths) {
     if (IsDriveTableFull(pDriveInfo)) break;
-    if (!PrepareCandidate(strPath, SAS, DriveRowCount(pDriveInfo), pCandidate.get()) ||
-        !PlatformDeviceExists(pCandidate->strDriveId)) {
-      continue;
-    }
-    int nIsSas = 0;
-    const QPX_STATUS eProbe = IsSASDrive(pCandidate.get(), &nIsSas);
-    if (eProbe == QPX_STATUS_SUCCESS && nIsSas != 0) {
+    if (!PrepareCandidate(strPath, SAS, DriveRowCount(pDriveInfo), pCandidate.get())) continue;
+    QPX_STATUS eProbe;
+    if (IsSasCandidate(pCandidate.get(), &eProbe)) {
       pCandidate->eDriveType = SAS;
       AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
     } else if (eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_NOT_FOUND &&
@@ -177,4 +233,12 @@ QPX_STATUS IsBootDrive(PDRIVE_INFO pDrive, int nNamespaceId, bool* pbIsBootDrive
   (void)nNamespaceId;
   if (pbIsBootDrive != nullptr) *pbIsBootDrive = false;
   return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetClientDriveCount(int* pnDrivesFound, DRIVE_TYPE eType) {
+  return CountNaaDevices(pnDrivesFound, eType, CountsAsSata);
+}
+
+QPX_STATUS GetSASDriveCount(int* pnDrivesFound, DRIVE_TYPE eType) {
+  return CountNaaDevices(pnDrivesFound, eType, CountsAsSas);
 }

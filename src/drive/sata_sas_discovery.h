@@ -31,5 +31,12 @@ QPX_STATUS CheckIsDriveValidClientDrive(PDRIVE_INFO pDrive, bool bOnlySupported)
 // answer).
 QPX_STATUS CheckIsDriveValidSASDrive(PDRIVE_INFO pDrive);
 
+// Counts of the "naa." devices of the host's list: those that are not SAS
+// and answer IDENTIFY DEVICE (also busy ones; with a type filter other than
+// 0 not another maker's), and those that answer as SAS. Return 0, or 7 when
+// the listing cannot be run.
+QPX_STATUS GetClientDriveCount(int* pnDrivesFound, DRIVE_TYPE eType);
+QPX_STATUS GetSASDriveCount(int* pnDrivesFound, DRIVE_TYPE eType);
+
 // No drive holds the host's boot device on this host: *pbIsBootDrive false, 0.
 QPX_STATUS IsBootDrive(PDRIVE_INFO pDrive, int nNamespaceId, bool* pbIsBootDrive);
