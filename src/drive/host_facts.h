@@ -24,8 +24,8 @@ QPX_STATUS GetDriverInfo(PDRIVE_INFO pDrive);
 // the system facts cannot be read.
 void GetHostName(char* strHostName, int nBufferSize);
 
-// A one-line description of the operating system (on this host: system
-// name, release and machine), cut to fit nBufferSize bytes; "NA" when the
+// A one-line description of the operating system, on this host the kernel
+// name, release and machine, cut to fit nBufferSize bytes; "NA" when the
 // system facts cannot be read.
 void GetOSString(char* strOperatingSystem, unsigned int nBufferSize);
 
