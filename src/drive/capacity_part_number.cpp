@@ -29,10 +29,13 @@ const CapacityCode kCapacityCodes[] = {
 constexpr size_t kMpnLength = sizeof(QUVERA_MPN);
 constexpr unsigned long long kBytesPerGigabyte = 1000000000ull;
 
-// IDEMA: LBA counts of a 50 GB drive and per further gigabyte.
+// IDEMA: the sector count of a nominal capacity (1,953,504 per gigabyte and
+// a fixed part), and the LBA counts of a 50 GB drive and per further gigabyte.
+constexpr unsigned long long kIdemaSectorsPerGigabyte = 1953504ull;
+constexpr unsigned long long kIdemaSectorsBase = 21168ull;
 constexpr double kIdemaMinimumBytes = 80000000000.0;
 constexpr double kIdemaBase512 = 97696368.0;
-constexpr double kIdemaStep512 = 1953504.0;
+constexpr double kIdemaStep512 = static_cast<double>(kIdemaSectorsPerGigabyte);
 constexpr double kIdemaBase4096 = 12212046.0;
 constexpr double kIdemaStep4096 = 244188.0;
 constexpr double kIdemaBaseGigabytes = 50.0;
@@ -197,6 +200,10 @@ void CapacityFromString(int* nCapacity, const char* strCapacity) {
   // A code without "T" is decimal gigabytes; no digits read as 0.
   *nCapacity = 0;
   ReadNumber(strCapacity, nCapacity);
+}
+
+unsigned long long IdemaSectorCount(int nGigabytes) {
+  return static_cast<unsigned long long>(nGigabytes) * kIdemaSectorsPerGigabyte + kIdemaSectorsBase;
 }
 
 QPX_STATUS GetDriveCapacityUsingMPN(PDRIVE_INFO pDrive, int* nCapacity) {

@@ -58,6 +58,10 @@ bool GetMPNFromIDD(const unsigned short* pIDDData, QUVERA_MPN* sMPN, char* strCa
 // leaves *nCapacity unchanged), any other as a decimal number.
 void CapacityFromString(int* nCapacity, const char* strCapacity);
 
+// The 512-byte sector count of a nominal capacity in gigabytes by the IDEMA
+// rule (gigabytes x 1,953,504 + 21,168); the highest LBA is one less.
+unsigned long long IdemaSectorCount(int nGigabytes);
+
 // The nominal capacity in gigabytes from the drive's part number, or failing
 // that from the model number or the byte count; 0 when none is known.
 // Returns 0, 6 for a null argument, or the status of a failed INQUIRY.

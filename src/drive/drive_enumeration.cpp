@@ -165,6 +165,7 @@ QPX_STATUS QPXGetDriveInfo(PDRIVE_INFO pDrive) {
 QPX_STATUS GetAllOSDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) {
   const int nFilter = static_cast<int>(eDriveType);
   if (pDriveInfo == nullptr || nFilter < 0 || nFilter >= kTypeFilters) return QPX_STATUS_INVALID_PARAMETER;
+  const DISCOVERY_PROBE_SCOPE probes;
   for (const DISCOVERY_STEP& step : kDiscoverySteps) {
     if (IsDriveTableFull(pDriveInfo)) break;
     if (!step.abForFilter[nFilter]) continue;

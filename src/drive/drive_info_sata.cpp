@@ -25,11 +25,6 @@ constexpr int kBitAmaxSupported = 8;
 constexpr int kWordSecurityStatus = 128;      // bit 3: security frozen
 constexpr int kBitSecurityFrozen = 3;
 
-// Highest LBA of a capacity in gigabytes under the IDEMA rule for 512-byte
-// sectors: gigabytes x 1,953,504 + 21,168 sectors, less one.
-constexpr unsigned long long kIdemaSectorsPerGigabyte = 1953504ull;
-constexpr unsigned long long kIdemaHighestLbaOffset = 21167ull;
-
 // One identify word, read byte by byte: the data sits unaligned in the packed
 // record.
 bool IdentifyBit(const DRIVE_INFO* pDrive, int nWord, int nBit) {
@@ -133,8 +128,7 @@ QPX_STATUS SetNativeMaxAddress(PDRIVE_INFO pDrive) {
   int nGigabytes = 0;
   const QPX_STATUS eStatus = GetDriveCapacityUsingMPN(pDrive, &nGigabytes);
   if (eStatus == QPX_STATUS_SUCCESS && nGigabytes > 0) {
-    pDrive->SataDriveInfo.ullNativeMaxAddress =
-        static_cast<unsigned long long>(nGigabytes) * kIdemaSectorsPerGigabyte + kIdemaHighestLbaOffset;
+    pDrive->SataDriveInfo.ullNativeMaxAddress = IdemaSectorCount(nGigabytes) - 1;  // highest LBA
     return QPX_STATUS_SUCCESS;
   }
   LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get drive capacity using MPN, status = %d", eStatus);

@@ -16,10 +16,6 @@
 
 namespace {
 
-// 512-byte blocks of one gigabyte by the IDEMA rule, and the fixed part.
-constexpr unsigned long long kIdemaBlocksPerGB = 1953504ULL;
-constexpr unsigned long long kIdemaBlocksBase = 21168ULL;
-
 // FORMAT UNIT CDB byte 1: FMTPINFO (bits 7-6), LONGLIST, FMTDATA, CMPLST.
 constexpr unsigned char kFormatLongListWithData = 0x38;
 constexpr unsigned char kFmtpinfoType1 = 0x80;
@@ -115,8 +111,7 @@ int GetNativeMaxAddressSAS(PDRIVE_INFO pDrive) {
                nStatus);
     return nStatus;
   }
-  pDrive->SASDriveInfo.ullNativeMaxAddress =
-      static_cast<unsigned long long>(nCapacityGB) * kIdemaBlocksPerGB + kIdemaBlocksBase;
+  pDrive->SASDriveInfo.ullNativeMaxAddress = IdemaSectorCount(nCapacityGB);
   return QPX_STATUS_SUCCESS;
 }
 

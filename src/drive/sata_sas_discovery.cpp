@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,35 @@ QPX_STATUS CheckDiskDeviceName(PDRIVE_INFO pDrive) {
 
 std::unique_ptr<DRIVE_INFO> NewCandidate() { return std::unique_ptr<DRIVE_INFO>(new DRIVE_INFO()); }
 
+// The SAS probes of one discovery sequence: its SATA pass and its SAS pass
+// classify the same listed devices, so each device is asked once. Only
+// answered probes are kept (a busy drive is asked again).
+typedef struct _SAS_PROBE {
+  int nIsSas;
+  DRIVE_TYPE eDriveType;
+  DRIVE_MODEL eModel;
+} SAS_PROBE;
+
+bool gbKeepSasProbes = false;
+std::map<std::string, SAS_PROBE> gSasProbes;
+
+QPX_STATUS ProbeSas(DRIVE_INFO* pCandidate, int* pnIsSas) {
+  const auto kept = gSasProbes.find(pCandidate->strDriveId);
+  if (kept != gSasProbes.end()) {
+    *pnIsSas = kept->second.nIsSas;
+    if (*pnIsSas != 0) {
+      pCandidate->eDriveType = kept->second.eDriveType;
+      pCandidate->eModel = kept->second.eModel;
+    }
+    return QPX_STATUS_SUCCESS;
+  }
+  const QPX_STATUS eProbe = IsSASDrive(pCandidate, pnIsSas);
+  if (gbKeepSasProbes && eProbe == QPX_STATUS_SUCCESS) {
+    gSasProbes[pCandidate->strDriveId] = {*pnIsSas, pCandidate->eDriveType, pCandidate->eModel};
+  }
+  return eProbe;
+}
+
 // What a listed path is to the SATA side.
 typedef enum _SATA_CANDIDATE {
   SATA_CANDIDATE_NONE,      // missing, SAS, or no answer to IDENTIFY DEVICE
@@ -83,7 +113,7 @@ typedef enum _SATA_CANDIDATE {
 SATA_CANDIDATE ProbeSataCandidate(DRIVE_INFO* pCandidate, unsigned short* usIdentify) {
   if (!PlatformDeviceExists(pCandidate->strDriveId)) return SATA_CANDIDATE_NONE;
   int nIsSas = 0;
-  const QPX_STATUS eProbe = IsSASDrive(pCandidate, &nIsSas);
+  const QPX_STATUS eProbe = ProbeSas(pCandidate, &nIsSas);
   if ((eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY) || nIsSas != 0) {
     return SATA_CANDIDATE_NONE;
   }
@@ -119,7 +149,7 @@ bool IsSasCandidate(DRIVE_INFO* pCandidate, QPX_STATUS* peProbe) {
   *peProbe = QPX_STATUS_DRIVE_NOT_FOUND;
   if (!PlatformDeviceExists(pCandidate->strDriveId)) return false;
   int nIsSas = 0;
-  *peProbe = IsSASDrive(pCandidate, &nIsSas);
+  *peProbe = ProbeSas(pCandidate, &nIsSas);
   return *peProbe == QPX_STATUS_SUCCESS && nIsSas != 0;
 }
 
@@ -241,4 +271,14 @@ QPX_STATUS GetClientDriveCount(int* pnDrivesFound, DRIVE_TYPE eType) {
 
 QPX_STATUS GetSASDriveCount(int* pnDrivesFound, DRIVE_TYPE eType) {
   return CountNaaDevices(pnDrivesFound, eType, CountsAsSas);
+}
+
+DISCOVERY_PROBE_SCOPE::DISCOVERY_PROBE_SCOPE() {
+  gSasProbes.clear();
+  gbKeepSasProbes = true;
+}
+
+DISCOVERY_PROBE_SCOPE::~DISCOVERY_PROBE_SCOPE() {
+  gbKeepSasProbes = false;
+  gSasProbes.clear();
 }

@@ -15,6 +15,15 @@
 // and the SAS rows (naa. devices that answer as SAS), up to 64 rows. The
 // nDriveIndex of a row is its position in the table, so that every listed
 // drive can be opened. Return 0, or 7 when the SATA listing cannot be run.
+// While one exists, the SATA and SAS passes keep each device's SAS probe and
+// ask a device only once; the discovery sequence holds one for its length.
+struct DISCOVERY_PROBE_SCOPE {
+  DISCOVERY_PROBE_SCOPE();
+  ~DISCOVERY_PROBE_SCOPE();
+  DISCOVERY_PROBE_SCOPE(const DISCOVERY_PROBE_SCOPE&) = delete;
+  DISCOVERY_PROBE_SCOPE& operator=(const DISCOVERY_PROBE_SCOPE&) = delete;
+};
+
 QPX_STATUS GetAllSataDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType);
 QPX_STATUS GetAllSASDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType);
 

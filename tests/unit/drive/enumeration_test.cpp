@@ -120,6 +120,19 @@ TEST(Enumeration, HostProgramsDoNotGrowWithTheDrives) {
   EXPECT_EQ(programsFor(8), nOne);
 }
 
+TEST(Enumeration, DiscoveryAsksEachDeviceOnceWhetherItIsSas) {
+  // The SATA pass and the SAS pass of one discovery classify the same listed
+  // devices; each device gets one standard INQUIRY (12h, EVPD 0) for it.
+  simtest::SimHost host(MixedHost());
+  auto pTable = NewTable();
+  ASSERT_EQ(GetAllOSDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0)), QPX_STATUS_SUCCESS);
+  size_t nSasInquiries = 0;
+  for (const sim::TRACE_RECORD& r : host.Trace("scsi"))
+    if (r.strDrive == "sas0" && r.nOpcode == 0x12 && r.strBytes.compare(2, 2, "00") == 0) ++nSasInquiries;
+  EXPECT_EQ(nSasInquiries, 1u);
+  EXPECT_EQ(+pTable->nDriveCount, 5);
+}
+
 TEST(Enumeration, RefusedRequests) {
   simtest::SimHost host(Host({}));
   auto pTable = NewTable();
