@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// The folder of the host's disk devices.
+constexpr const char kDiskFolder[] = "/vmfs/devices/disks/";
+
 // Converts a device name to lower case in place.
 void LowerCaseDeviceName(char* strName);
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/log.h"
+#include "drive/device_names.h"
 #include "drive/host_programs.h"
 #include "drive/nvme_namespace_paths.h"
 
 namespace {
 
 constexpr const char kModule[] = "Util";
-constexpr const char kDiskFolder[] = "/vmfs/devices/disks/";
 
 // Columns of "esxcli storage vmfs extent list", counted from the right of a
 // line (the volume name on the left may hold blanks): VMFS UUID, extent

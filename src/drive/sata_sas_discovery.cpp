@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char kDiskFolder[] = "/vmfs/devices/disks/";
 constexpr const char kSataDevicePrefix[] = "/vmfs/devices/disks/t10.ATA";
 constexpr const char kNaaDevicePrefix[] = "/vmfs/devices/disks/naa.";
 
