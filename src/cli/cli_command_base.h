@@ -11,7 +11,7 @@
 
 #include "base/status.h"
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // How the value word of an option is read.
 typedef enum _ArgType {

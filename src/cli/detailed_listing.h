@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Name, capacity, the namespaces and link speed of an NVMe drive, status,
 // write buffer and power values, life remaining and TCG state. uiPowerLimit

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Prints the drive's block. The text form goes through the run's printer
 // when the list mode (after mapping 7, 8, 9 to 4, 5, 6) is 0; the JSON form

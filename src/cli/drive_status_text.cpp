@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cmdset/ata_smart_trip.h"
-#include "drive/drive_customer.h"
-#include "smart/sata_attribute_catalogue.h"
+#include "drive/customer_detection.h"
+#include "catalogue/sata_attribute_catalogue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 typedef enum _DRIVE_STATUS_FORM {
   DRIVE_STATUS_FORM_LIST_TEXT = 0,      // the short listing and the SMART command

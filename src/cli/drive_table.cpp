@@ -13,7 +13,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/drive_enumeration.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace {
 

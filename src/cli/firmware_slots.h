@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 #define NVME_LOG_FIRMWARE_SLOT 0x03
 constexpr int NVME_FIRMWARE_SLOT_COUNT = 7;

@@ -2,7 +2,7 @@
 
 #include "cli/run_globals.h"
 #include "cli/usage_texts.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace {
 

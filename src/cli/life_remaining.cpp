@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "cmdset/ata_logs.h"
-#include "drive/drive_customer.h"
+#include "drive/customer_detection.h"
 #include "transport/device_handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 #pragma pack(push, 1)
 

@@ -17,7 +17,7 @@
 #include "cli/run_globals.h"
 #include "cli/temperature_line.h"
 #include "cmdset/nvme_log_page.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 bool gbIsFirstListDrive = true;
 

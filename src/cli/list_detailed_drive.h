@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Lists the drive. A failing query is reported with strFailure (a power
 // value or temperature threshold that cannot be read ends the drive's

@@ -3,7 +3,7 @@
 
 #include "base/status.h"
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Writes the drive at position nCurrentIndex of nTotalCount into the JSON
 // file named strJsonFileName (empty for none) and/or onto the console, as

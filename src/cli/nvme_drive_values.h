@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 #pragma pack(push, 1)
 

@@ -2,6 +2,6 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 QPX_STATUS DisplayNvmeGetFeatureData(PDRIVE_INFO pDrive, unsigned int fid);

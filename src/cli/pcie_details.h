@@ -4,6 +4,6 @@
 #include <cstdio>
 
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 void DisplayListPCIeInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp);

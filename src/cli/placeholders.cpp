@@ -1,14 +1,13 @@
-// Stand-ins for the operations that are not built yet. Each prints the
-// status block of 18 (QPX_STATUS_COMMAND_NOT_SUPPORTED) and answers 18, so a
-// command that reaches one ends cleanly with that status. An entry is
-// removed from this file when its operation is built.
+// Stand-ins for the frame's services and the drive operations that are not
+// built yet. A service prints the status block of 18
+// (QPX_STATUS_COMMAND_NOT_SUPPORTED) and answers 18, so a command that reaches
+// one ends cleanly with that status. An entry is removed from this file when
+// its operation is built.
 #include "base/printer.h"
 #include "base/status.h"
 #include "cli/cli_command_base.h"
-#include "cli/dispatcher.h"
 #include "cli/json_printers.h"
 #include "cli/sub_options.h"
-#include "manage/admin_passthru.h"
 // Handlers and services the dispatcher and the listing call.
 #include "cli/driver_info_command.h"
 #include "cli/firmware_slots.h"
@@ -19,19 +18,6 @@
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
 #include "cmdset/ata_set_features.h"
-#include "debugdata/debug_data_command.h"
-#include "debugdata/pcie_mailbox_log.h"
-#include "manage/erase_command.h"
-#include "manage/firmware_command.h"
-#include "manage/format_unit_command.h"
-#include "manage/manage_command.h"
-#include "manage/namespace_command.h"
-#include "manage/package_update_command.h"
-#include "manage/package_update_json.h"
-#include "manage/sector_size_command.h"
-#include "manage/standby_command.h"
-#include "manage/unified_image_command.h"
-#include "smart/smart_command.h"
 #include "vu/nvme_vs_catalogue.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
@@ -44,10 +30,6 @@ QPX_STATUS ReportNotBuilt() {
 }
 
 }  // namespace
-
-// ---- Commands -------------------------------------------------------------------
-
-int RequestNVMEAdminPassthru(int, char**) { return ReportNotBuilt(); }
 
 void PrintErrorMessageJSON(const char*) { ReportNotBuilt(); }
 
@@ -93,22 +75,9 @@ int GetFirmwareVersionNVME(PDRIVE_INFO, unsigned char**, int*) { return QPX_STAT
 
 // ---- Command handlers the dispatcher calls --------------------------------------
 
-QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFirmwareOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayUpdateUnifiedOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
-QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }
-QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
 QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
 QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
 QPX_STATUS DisplayParseIDDOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-void UpdateFirmwareFailureResultInJSON(PDRIVE_INFO, const char*, int, const char*, FILE*) { ReportNotBuilt(); }
 
 // ---- Listing modes of later work: JSON, features, PCIe, slots, HMB --------------
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "drive/drive_api_types.h"
-#include "drive/drive_info.h"
-#include "drive/model_catalogue.h"
+#include "record/drive_api_types.h"
+#include "record/drive_info.h"
+#include "record/drive_model.h"
 
 typedef enum _MAINOPTIONSFLAG {
   SSD_NO_FLAG = 0,

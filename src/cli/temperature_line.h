@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // "Temp(C)" of the drive: in text form (list mode 0) through the run's
 // printer, in JSON form into JSONfp when given and onto the console in mode

@@ -14,7 +14,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "cli/run_globals.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "drive/host_facts.h"
 #include "platform/platform.h"
 

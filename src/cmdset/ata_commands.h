@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/ata_passthrough.h"
 
 #define ATA_SECTOR_SIZE 512

@@ -2,7 +2,7 @@
 // of the last check, in host vendor log 99h.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 #define ATA_LOG_DRIVE_CHECK 0x99
 // Room for the date text ReadDriveCheckResult writes.

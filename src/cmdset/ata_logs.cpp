@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "base/status.h"
 #include "cmdset/ata_commands.h"
-#include "cmdset/ata_layouts.h"
+#include "record/ata_layouts.h"
 
 namespace {
 

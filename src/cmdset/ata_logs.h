@@ -4,7 +4,7 @@
 // only the drive knows.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 #define ATA_LOG_DIRECTORY_ADDRESS 0x00
 #define ATA_LOG_SCT_COMMAND_STATUS 0xE0

@@ -1,7 +1,7 @@
 // ATA SET FEATURES.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // SET FEATURES (EFh) with the subcommand, count and 48-bit LBA as given;
 // the transport status unrefined.

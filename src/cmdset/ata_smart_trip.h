@@ -2,8 +2,8 @@
 // thresholds kept in its record, and the ordering of those attributes.
 #pragma once
 
-#include "cmdset/ata_layouts.h"
-#include "drive/drive_info.h"
+#include "record/ata_layouts.h"
+#include "record/drive_info.h"
 
 // True when an attribute of the record is at or below its threshold. Counts
 // the trips into *nNumTrips and, when pSmartTrips is given (room for

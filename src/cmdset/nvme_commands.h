@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Admin opcodes of the command set.
 #define NVME_ADMIN_GET_LOG_PAGE 0x02

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 typedef enum _NVME_DST_TYPE {
   NVME_SHORT_SELF_TEST = 1,

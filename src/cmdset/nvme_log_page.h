@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Log identifiers the chunking rules name.
 #define NVME_LOG_TELEMETRY_HOST 0x07

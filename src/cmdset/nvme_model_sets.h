@@ -3,7 +3,7 @@
 // whose drives take the full 16-bit dword count in Get Log Page.
 #pragma once
 
-#include "drive/model_catalogue.h"
+#include "record/drive_model.h"
 
 // P1X80, Y8, P1Z40, P1X80S, P1Z40V, P1Z60, Y2S, PRYLE, P2Q60, Y9.
 bool IsNVMEClientSetModel(DRIVE_MODEL eModel);

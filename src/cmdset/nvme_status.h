@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/nvme_admin.h"
 
 // Maps an NVMe status (status code type * 256 + status code; only the low

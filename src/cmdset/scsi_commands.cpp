@@ -4,7 +4,7 @@
 
 #include "base/log.h"
 #include "base/status.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 #include "transport/ata_passthrough.h"
 #include "transport/scsi_passthrough.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/device_handle.h"
 
 // Opcodes.

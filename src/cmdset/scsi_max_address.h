@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "cmdset/scsi_layouts.h"
-#include "drive/drive_info.h"
+#include "record/scsi_layouts.h"
+#include "record/drive_info.h"
 
 // Reads the 24-byte mode data (long LBA descriptor, page 0) into *pModeData
 // with its mode data length and device-specific byte cleared, ready to be

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_api_types.h"
+#include "record/drive_api_types.h"
 
 // Collects the debug data of the chosen drives into a directory tree and
 // packs it into strZipFile.

@@ -1,7 +1,7 @@
 // The boot-drive flag of a drive record, as the host answers it.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Whether the drive (or, for NVMe, namespace nNamespaceId) holds the host's
 // boot device; a failed check is logged and counts as not.

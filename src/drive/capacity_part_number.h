@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // The decoded part number: characters 0 to 12 of a part number that begins
 // with "QVFD" or "GUFD", without terminator.

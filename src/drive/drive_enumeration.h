@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Fills the caller's zeroed table with every drive of the type filter (0:
 // all types). With readFromCache, a cache of the filter that was filled

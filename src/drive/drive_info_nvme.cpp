@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/text_utils.h"
 #include "cmdset/nvme_commands.h"
-#include "cmdset/nvme_layouts.h"
+#include "record/nvme_layouts.h"
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/scsi_commands.h"
 #include "drive/drive_status.h"

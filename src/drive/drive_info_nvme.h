@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Fills the record of an NVMe drive (strDriveId and nDriveIndex name its
 // adapter). Returns 0 or a status. A failure ending the fill with 33 marks

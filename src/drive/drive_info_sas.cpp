@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "cmdset/nvme_drive_checks.h"
 #include "cmdset/scsi_commands.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 #include "drive/boot_drive_check.h"
 #include "drive/host_facts.h"
 #include "drive/model_detection_sata_sas.h"

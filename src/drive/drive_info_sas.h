@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Classifies the SCSI device of strDriveId from its INQUIRY data: sets
 // eDriveType (SAS or SATA), for SAS drives eModel, and *isSASDrive (1 for a

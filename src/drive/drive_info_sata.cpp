@@ -4,14 +4,14 @@
 
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
-#include "cmdset/ata_layouts.h"
+#include "record/ata_layouts.h"
 #include "cmdset/ata_smart_trip.h"
 #include "drive/boot_drive_check.h"
 #include "drive/capacity_part_number.h"
 #include "drive/drive_status.h"
 #include "drive/host_facts.h"
 #include "drive/model_detection_sata_sas.h"
-#include "smart/sata_smart_attributes.h"
+#include "drive/sata_smart_attributes.h"
 #include "transport/device_handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Fills the record of a SATA drive that discovery or the type determination
 // has named (strDriveId, and from discovery eModel and nDriveIndex). Returns

@@ -1,6 +1,6 @@
 #include "drive/drive_status.h"
 
-#include "cmdset/nvme_layouts.h"
+#include "record/nvme_layouts.h"
 
 namespace {
 

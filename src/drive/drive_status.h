@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // SMART attribute whose normalized value holds a SATA drive's remaining life.
 constexpr unsigned char SATA_LIFE_LEFT_ATTRIBUTE = 0xCA;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // The rows in use, bounded by the table's 64 slots.
 int DriveRowCount(const ALL_DRIVE_INFO* pDriveInfo);

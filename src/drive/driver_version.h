@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Fills strDriverName and strDriverVersion of pDriverInfo for the SATA or
 // SAS drive pDrive (either stays empty when the host does not name it).

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Room for the longest revision and its terminator.
 #define EXTENDED_FIRMWARE_VERSION_SIZE 11

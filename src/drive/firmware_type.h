@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Room for a firmware type: three characters and the terminator.
 #define FIRMWARE_TYPE_SIZE 4

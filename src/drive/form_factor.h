@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Room for the longest form-factor text and its terminator.
 #define FORM_FACTOR_TEXT_SIZE 64

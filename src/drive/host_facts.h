@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // 0: the host's operating system is supported.
 QPX_STATUS CheckIsSupportedOS();

@@ -5,7 +5,7 @@
 // later step that reads the device identifier sees a consistent value.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Sets eModel from strModelNumber (trimmed and cleaned when the record was
 // filled), and from the PCI device identifier for the brand's part numbers;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Identify words read for the identity of a SATA drive (ATA strings hold two
 // characters per word, the first in the high byte).

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // SATA and SAS drives: the drive's disk device; NVMe drives: the host device
 // of namespace nNamespaceId. Mounted means: at least one VMFS extent on that

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Appends a row (name and nDriveIndex from the adapter) for each adapter of
 // the driver's list whose line of the host's PCI device list ("lspci -n")

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Room for a path's runtime name ("vmhba1:C0:T0:L0").
 #define NVME_RUNTIME_NAME_LEN 256

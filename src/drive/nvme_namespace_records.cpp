@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "cmdset/nvme_commands.h"
-#include "cmdset/nvme_layouts.h"
+#include "record/nvme_layouts.h"
 #include "drive/boot_drive_check.h"
 #include "drive/nvme_namespace_paths.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Bytes of the active namespace id list (CNS 02h): 1,024 ids of 4 bytes.
 constexpr size_t NVME_NAMESPACE_LIST_SIZE = 4096;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Bytes of a PCI function's configuration space that are read.
 #define PCI_CONFIG_SPACE_SIZE 256

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Room for each text and its terminator.
 #define LOG_PART_NUMBER_SIZE 8

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // SMART or general-purpose log nLogPageNo of a SATA drive: pages 00h, 01h,
 // 02h, 03h, 06h, 07h, 24h, 25h, 30h, B0h and DFh (03h, 07h, 24h and 25h

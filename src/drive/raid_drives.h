@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Appends a row for each of the maker's drives of the type filter (0: all)
 // behind the host's RAID controllers, up to 64 rows in the table. Returns 0

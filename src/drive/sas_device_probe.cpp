@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "cmdset/scsi_commands.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 #include "config/qpx_config.h"
 #include "drive/drive_info_sas.h"
 

@@ -3,8 +3,8 @@
 // part number, and the microcode download of a firmware image.
 #pragma once
 
-#include "cmdset/scsi_layouts.h"
-#include "drive/drive_info.h"
+#include "record/scsi_layouts.h"
+#include "record/drive_info.h"
 
 // Largest image DownloadMicrocodeSAS sends: WRITE BUFFER offsets are 24 bits.
 #define SAS_MICROCODE_MAX_IMAGE_SIZE 0x1000000

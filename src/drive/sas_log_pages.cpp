@@ -6,7 +6,7 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "cmdset/scsi_commands.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 
 namespace {
 

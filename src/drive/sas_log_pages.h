@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // strOutputDir may be null (no file). The file holds exactly the bytes of the
 // page the drive returned (never more than were read). Returns 0, the status

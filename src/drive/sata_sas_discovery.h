@@ -8,7 +8,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Append the SATA rows (t10.ATA and naa. devices that answer IDENTIFY
 // DEVICE; another maker's drive only with filter 0; a busy drive with 33)

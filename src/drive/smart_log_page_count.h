@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Reads the SMART log directory (SMART READ LOG of log 00h, one page) and
 // gives the page count of log nLogPageNo (0-255) in *pusPageCount. The read's

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Prints a result object for the drive (or, with no drive, for the run) with
 // the status or the message, on the console even under -r and into fp.

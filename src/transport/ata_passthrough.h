@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/device_handle.h"
 
 // The ATA registers of one command: the caller fills the input view, the

@@ -5,7 +5,7 @@
 // the process: the tool sends one command at a time.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Highest drive index a handle is opened for. It is the bound of the drive
 // validity checks (0 to 64: a SATA or SAS row's position, an NVMe adapter

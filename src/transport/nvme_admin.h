@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // One admin command: the first 64 bytes are exactly the NVMe submission
 // queue entry; the results follow.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "platform/vmk_mgmt.h"
 #include "transport/nvme_admin.h"
 

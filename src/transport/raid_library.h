@@ -2,7 +2,7 @@
 // MegaRAID controller.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/ata_passthrough.h"
 
 // ATA pass-through to a RAID member, with the arguments of SendATACommand.

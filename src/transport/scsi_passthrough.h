@@ -3,7 +3,7 @@
 // drive's disk device.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/device_handle.h"
 
 typedef enum _SCSI_DATA_TRANSFER {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // CDW12 of the C2h-based reads.
 #pragma pack(push, 1)

@@ -6,7 +6,7 @@
 // completion dword 0 (0: enabled).
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // CDW12: the interface.
 #define NVME_SMBUS_SELECT_VPD 0x23

@@ -3,7 +3,7 @@
 // log messages.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/nvme_admin.h"
 
 // The older vendor opcodes.

@@ -2,7 +2,7 @@
 // response of the vendor-specific protocol.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // The drive's version information: *ppBuffer receives a new buffer (freed by
 // the caller with free) holding the answer as text ending with a zero byte,

@@ -2,7 +2,7 @@
 // opcode FAh, each selected by a sub-command in the features register).
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Reads the drive's firmware version block into pBuffer (nBufferSize bytes;
 // the accepted sizes depend on the model).

@@ -3,7 +3,7 @@
 // VULockCommand.
 #pragma once
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "transport/ata_passthrough.h"
 
 // Unlocks all vendor-unique commands; clears the caller's two register sets,

@@ -9,7 +9,7 @@
 
 #include "cli/drive_table.h"
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "cli/list_command.h"
 #include "cli/run_globals.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "cli/life_remaining.h"
 #include "cli/list_detailed_drive.h"
 #include "cli/temperature_line.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "sim_fixture.h"
 
 namespace {

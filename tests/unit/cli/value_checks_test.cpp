@@ -10,7 +10,7 @@
 
 #include "base/printer.h"
 #include "cli/run_globals.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "drive/host_programs.h"
 #include "sim_fixture.h"
 #include "unit/base/temp_dir.h"

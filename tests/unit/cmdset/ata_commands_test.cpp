@@ -12,7 +12,7 @@
 #include "base/status.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_drive_check.h"
-#include "cmdset/ata_layouts.h"
+#include "record/ata_layouts.h"
 #include "cmdset/ata_logs.h"
 #include "cmdset_test_host.h"
 #include "sim/json_util.h"

@@ -12,7 +12,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "sim_fixture.h"
 
 namespace cmdset_test {

@@ -10,7 +10,7 @@
 
 #include "base/status.h"
 #include "cmdset/scsi_commands.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 #include "cmdset/scsi_max_address.h"
 #include "cmdset_test_host.h"
 #include "sim/json_util.h"

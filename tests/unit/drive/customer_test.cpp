@@ -1,7 +1,7 @@
 // Customer of a drive variant by its firmware rules.
 #include <gtest/gtest.h>
 
-#include "drive/drive_customer.h"
+#include "drive/customer_detection.h"
 #include "unit/drive/drive_text_fixture.h"
 #include "unit/drive/sim_sata_fixture.h"
 

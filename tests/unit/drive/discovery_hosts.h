@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "sim_fixture.h"
 
 namespace discovery_hosts {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace drive_fixture {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/status.h"
-#include "cmdset/scsi_layouts.h"
+#include "record/scsi_layouts.h"
 #include "drive/sas_drive_operations.h"
 #include "sim/json_util.h"
 #include "unit/cmdset/cmdset_test_host.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "sim_fixture.h"
 
 namespace vu_test {

@@ -1,4 +1,4 @@
-#include "cli/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "cmdset/nvme_drive_checks.h"
 #include "debugdata/debug_data_command.h"
 #include "debugdata/pcie_mailbox_log.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 #include "manage/erase_command.h"
 #include "manage/firmware_command.h"
 #include "manage/format_unit_command.h"

@@ -1,10 +1,10 @@
-#include "smart/sata_smart_attributes.h"
+#include "drive/sata_smart_attributes.h"
 
 #include <cstring>
 
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
-#include "cmdset/ata_layouts.h"
+#include "record/ata_layouts.h"
 #include "cmdset/ata_smart_trip.h"
 
 QPX_STATUS GetSATA_SMART_ATTRIBUTEs(PDRIVE_INFO pDrive) {

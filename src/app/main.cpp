@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "cli/run.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) {
   // The test mode is the one setting qpxcli takes from its environment.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 // Reads SMART READ DATA and stores its thirty attribute entries in the SATA
 // part's aSmartAttributes; for a SATA drive the entries with a non-zero id are

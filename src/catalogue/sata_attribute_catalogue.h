@@ -2,8 +2,8 @@
 // an attribute id, from the table that the drive's model and customer select.
 #pragma once
 
-#include "drive/drive_customer.h"
-#include "drive/model_catalogue.h"
+#include "record/drive_customer.h"
+#include "catalogue/model_catalogue.h"
 
 // Writes the display name of attribute nSmartIdVal into strSmartString, which
 // holds nBufferSize bytes (always terminated, never overrun); an id the chosen

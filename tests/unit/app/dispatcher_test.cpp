@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "cli/dispatcher.h"
+#include "app/dispatcher.h"
 #include "cli/run_globals.h"
 #include "cli/run_options.h"
-#include "drive/drive_info.h"
+#include "record/drive_info.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "smart/sata_attribute_tables.h"
+#include "catalogue/sata_attribute_tables.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cwchar>
 
 #include "base/status.h"
-#include "cmdset/ata_layouts.h"
-#include "cmdset/nvme_layouts.h"
-#include "drive/model_catalogue.h"
+#include "record/ata_layouts.h"
+#include "record/nvme_layouts.h"
+#include "record/drive_model.h"
 
 // ---- Enumerations carried by the records -----------------------------------
 

@@ -1,7 +1,7 @@
-#include "smart/sata_attribute_catalogue.h"
+#include "catalogue/sata_attribute_catalogue.h"
 
-#include "smart/sata_attribute_lookup.h"
-#include "smart/sata_attribute_tables.h"
+#include "catalogue/sata_attribute_lookup.h"
+#include "catalogue/sata_attribute_tables.h"
 
 namespace {
 

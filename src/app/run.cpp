@@ -1,4 +1,4 @@
-#include "cli/run.h"
+#include "app/run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +11,12 @@
 #include "base/status.h"
 #include "cli/banner.h"
 #include "cli/cli_command_base.h"
-#include "cli/dispatcher.h"
+#include "app/dispatcher.h"
 #include "cli/drive_table.h"
 #include "cli/main_option.h"
 #include "cli/option_scanner.h"
 #include "cli/run_globals.h"
-#include "cli/run_hooks.h"
+#include "app/run_hooks.h"
 #include "cli/run_options.h"
 #include "cli/usage_report.h"
 #include "cli/usage_texts.h"

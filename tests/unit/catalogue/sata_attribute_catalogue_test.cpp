@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "smart/sata_attribute_catalogue.h"
+#include "catalogue/sata_attribute_catalogue.h"
 
 namespace {
 

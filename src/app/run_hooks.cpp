@@ -1,4 +1,4 @@
-#include "cli/run_hooks.h"
+#include "app/run_hooks.h"
 
 #include <cstdio>
 #include <cstring>

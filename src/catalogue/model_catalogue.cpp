@@ -1,5 +1,5 @@
 // The model tables and their lookups.
-#include "drive/model_catalogue.h"
+#include "catalogue/model_catalogue.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "cmdset/ata_smart_trip.h"
 #include "platform/platform.h"
 #include "sim/sim_host.h"
-#include "smart/sata_smart_attributes.h"
+#include "drive/sata_smart_attributes.h"
 #include "unit/base/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "drive/drive_customer.h"
+#include "drive/customer_detection.h"
 
 #include <cctype>
 #include <cstring>

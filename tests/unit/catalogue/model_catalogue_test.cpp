@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/qpx_config.h"
-#include "drive/model_catalogue.h"
+#include "catalogue/model_catalogue.h"
 
 namespace {
 

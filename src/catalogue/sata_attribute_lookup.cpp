@@ -1,4 +1,4 @@
-#include "smart/sata_attribute_lookup.h"
+#include "catalogue/sata_attribute_lookup.h"
 
 #include <cstring>
 

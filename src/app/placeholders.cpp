@@ -1,0 +1,45 @@
+// Stand-ins for the command handlers that are not built yet. Each prints the
+// status block of 18 (QPX_STATUS_COMMAND_NOT_SUPPORTED) and answers 18, so a
+// command that reaches one ends cleanly with that status. An entry is
+// removed from this file when its command is built.
+#include "base/printer.h"
+#include "base/status.h"
+#include "cli/json_printers.h"
+#include "debugdata/debug_data_command.h"
+#include "debugdata/pcie_mailbox_log.h"
+#include "manage/admin_passthru.h"
+#include "manage/erase_command.h"
+#include "manage/firmware_command.h"
+#include "manage/format_unit_command.h"
+#include "manage/manage_command.h"
+#include "manage/namespace_command.h"
+#include "manage/package_update_command.h"
+#include "manage/package_update_json.h"
+#include "manage/sector_size_command.h"
+#include "manage/standby_command.h"
+#include "manage/unified_image_command.h"
+#include "smart/smart_command.h"
+
+namespace {
+
+QPX_STATUS ReportNotBuilt() {
+  PrintErrorMessageCommon(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, nullptr, gbIsSuppressSet, gfp);
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+}  // namespace
+
+int RequestNVMEAdminPassthru(int, char**) { return ReportNotBuilt(); }
+QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFirmwareOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayUpdateUnifiedOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
+QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }
+QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
+void UpdateFirmwareFailureResultInJSON(PDRIVE_INFO, const char*, int, const char*, FILE*) { ReportNotBuilt(); }
