@@ -41,6 +41,8 @@ extern const NVME_FEATURE_SET gNvmeStandardFeatures;
 extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
 // nvme_legacy_vendor.cpp
 extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
+// nvme_io_commands.cpp
+extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
 extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
@@ -81,6 +83,11 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeLegacyVendorHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
+
+const NVME_HANDLER_SET* const gapNvmeIoHandlerSets[] = {
+    &gNvmeIoCoreHandlers,
+};
+const size_t gnNvmeIoHandlerSets = sizeof gapNvmeIoHandlerSets / sizeof gapNvmeIoHandlerSets[0];
 
 const NVME_IDENTIFY_SET* const gapNvmeIdentifySets[] = {
     &gNvmeCoreIdentify,

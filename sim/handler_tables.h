@@ -22,6 +22,8 @@ extern const SCSI_VPD_SET* const gapScsiVpdSets[];
 extern const size_t gnScsiVpdSets;
 extern const NVME_HANDLER_SET* const gapNvmeHandlerSets[];
 extern const size_t gnNvmeHandlerSets;
+extern const NVME_HANDLER_SET* const gapNvmeIoHandlerSets[];
+extern const size_t gnNvmeIoHandlerSets;
 extern const NVME_IDENTIFY_SET* const gapNvmeIdentifySets[];
 extern const size_t gnNvmeIdentifySets;
 extern const HOST_PROGRAM_SET* const gapHostProgramSets[];

@@ -11,10 +11,10 @@ namespace sim {
 
 namespace {
 
-const NVME_HANDLER* FindNvmeHandler(uint8_t ucOpcode) {
-  for (size_t s = 0; s < gnNvmeHandlerSets; ++s)
-    for (size_t i = 0; i < gapNvmeHandlerSets[s]->nCount; ++i)
-      if (gapNvmeHandlerSets[s]->pHandlers[i].ucOpcode == ucOpcode) return &gapNvmeHandlerSets[s]->pHandlers[i];
+const NVME_HANDLER* FindNvmeHandler(const NVME_HANDLER_SET* const* apSets, size_t nSets, uint8_t ucOpcode) {
+  for (size_t s = 0; s < nSets; ++s)
+    for (size_t i = 0; i < apSets[s]->nCount; ++i)
+      if (apSets[s]->pHandlers[i].ucOpcode == ucOpcode) return &apSets[s]->pHandlers[i];
   return nullptr;
 }
 
@@ -97,14 +97,19 @@ const cJSON* NvmeNamespace(const cJSON* pDrive, uint32_t uiNsid) {
   return nullptr;
 }
 
-uint32_t NvmeAdminCommand(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
-  const NVME_HANDLER* handler = FindNvmeHandler(req.ucOpcode);
+namespace {
+
+// One command of either queue: the driver's direction check, then the
+// drive's fault rows (under pFaultKey), then the handler of the opcode.
+uint32_t RunNvmeCommand(const NVME_HANDLER_SET* const* apSets, size_t nSets, const char* pFaultKey,
+                        const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  const NVME_HANDLER* handler = FindNvmeHandler(apSets, nSets, req.ucOpcode);
   // The driver moves data in the direction the request names; a command whose
   // data goes the other way is refused before it reaches the controller.
   if (handler && handler->nDirection != SIM_DATA_ANY && handler->nDirection != SIM_DATA_NONE && req.uiLength &&
       (handler->nDirection != req.nDirection || !req.pData))
     return kNvmeDriverStatusInvalid;
-  if (const cJSON* fault = CommandFault(drive.pEntry, "nvme_opcode", req.ucOpcode, static_cast<int>(req.Cdw(10) & 0xFF))) {
+  if (const cJSON* fault = CommandFault(drive.pEntry, pFaultKey, req.ucOpcode, static_cast<int>(req.Cdw(10) & 0xFF))) {
     pReply->ucSct = static_cast<uint8_t>(JsonU64(fault, "sct", 0));
     pReply->ucSc = static_cast<uint8_t>(JsonU64(fault, "sc", kNvmeScInternalError));
     pReply->bDnr = JsonFlag(fault, "dnr", true);
@@ -117,6 +122,16 @@ uint32_t NvmeAdminCommand(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_
   }
   handler->pfnHandler(drive, req, pReply);
   return 0;
+}
+
+}  // namespace
+
+uint32_t NvmeAdminCommand(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  return RunNvmeCommand(gapNvmeHandlerSets, gnNvmeHandlerSets, "nvme_opcode", drive, req, pReply);
+}
+
+uint32_t NvmeIoCommand(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  return RunNvmeCommand(gapNvmeIoHandlerSets, gnNvmeIoHandlerSets, "nvme_io_opcode", drive, req, pReply);
 }
 
 }  // namespace sim

@@ -73,6 +73,9 @@ const uint32_t kNvmeDriverStatusInvalid = 0x16;
 // Runs one admin command; returns the driver status (0, or non-zero when the
 // driver refused the request and nothing reached the controller).
 uint32_t NvmeAdminCommand(const DRIVE_REF& drive, const NVME_REQUEST& request, NVME_REPLY* pReply);
+// The same for an I/O command (I/O opcodes, handlers of gapNvmeIoHandlerSets,
+// fault rows under "nvme_io_opcode").
+uint32_t NvmeIoCommand(const DRIVE_REF& drive, const NVME_REQUEST& request, NVME_REPLY* pReply);
 
 // The 4,096 bytes of Identify Controller and Identify Namespace of a drive
 // entry (the namespace's or the drive's "identify_hex" blob when named).

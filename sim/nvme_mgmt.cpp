@@ -8,6 +8,7 @@
 #include "sim/byte_util.h"
 #include "sim/drive_entry.h"
 #include "sim/drive_faults.h"
+#include "sim/host_state.h"
 #include "sim/json_util.h"
 #include "sim/nvme_controller.h"
 #include "sim/sim_clock.h"
@@ -22,6 +23,7 @@ namespace {
 const uint64_t kCallbackListAdapters = 16;  // global instance
 const uint64_t kCallbackIoctl = 17;         // adapter instance
 const uint32_t kRequestAdminCommand = 1;
+const uint32_t kRequestIoCommand = 2;
 const uint32_t kRequestControllerOnline = 9;
 const uint32_t kRequestControllerOffline = 10;
 
@@ -99,8 +101,9 @@ void SetCompletion(uint8_t* uio, const NVME_REPLY& reply) {
   PutLe32(uio + kUioCompStatus, status);
 }
 
-// Request code 1: one admin command from the record's submission entry.
-int AdminCommand(const DRIVE_REF& drive, uint8_t* uio) {
+// Request codes 1 and 2: one admin or I/O command from the record's
+// submission entry.
+int DriveCommand(const DRIVE_REF& drive, uint8_t* uio, bool bIoQueue) {
   NVME_REQUEST req;
   req.pSqe = uio + kUioCmd;
   req.ucOpcode = uio[kUioCmd];
@@ -115,6 +118,7 @@ int AdminCommand(const DRIVE_REF& drive, uint8_t* uio) {
   cJSON_AddStringToObject(t, "kind", "nvme");
   cJSON_AddStringToObject(t, "drive", drive.strId.c_str());
   cJSON_AddStringToObject(t, "device", DriveAdapter(drive.pEntry).c_str());
+  if (bIoQueue) cJSON_AddStringToObject(t, "queue", "io");
   cJSON_AddNumberToObject(t, "op", req.ucOpcode);
   cJSON_AddStringToObject(t, "sqe", HexText(req.pSqe, 64).c_str());
   cJSON_AddStringToObject(t, "direction", req.nDirection == SIM_DATA_IN ? "in" : "out");
@@ -138,7 +142,7 @@ int AdminCommand(const DRIVE_REF& drive, uint8_t* uio) {
   } else if (DriveBusyNow(drive.pEntry)) {
     reply.ucSc = kNvmeScNamespaceNotReady;
   } else {
-    driverStatus = NvmeAdminCommand(drive, req, &reply);
+    driverStatus = bIoQueue ? NvmeIoCommand(drive, req, &reply) : NvmeAdminCommand(drive, req, &reply);
   }
   char result[32];
   if (driverStatus) {
@@ -161,7 +165,7 @@ int AdapterRequest(const std::string& adapter, void* pCode, void* pUio) {
   uint32_t code;
   std::memcpy(&code, pCode, sizeof code);
   uint8_t* uio = static_cast<uint8_t*>(pUio);
-  if (code == kRequestAdminCommand) return AdminCommand(drive, uio);
+  if (code == kRequestAdminCommand || code == kRequestIoCommand) return DriveCommand(drive, uio, code == kRequestIoCommand);
   if (TransportFails(drive.pEntry, -1)) {
     TraceMgmt(adapter, drive.strId, kCallbackIoctl, static_cast<int>(code), "transport failure");
     return -1;
@@ -208,6 +212,11 @@ int MgmtInvoke(vmk_MgmtUserHandle hHandle, uint64_t, uint64_t ullCallbackId, voi
   if (!gOpenInstances.count(inst)) return -1;
   if (inst->bGlobal) return ullCallbackId == kCallbackListAdapters ? ListAdapters(pParam1, pParam2) : -1;
   return ullCallbackId == kCallbackIoctl ? AdapterRequest(inst->strAdapter, pParam1, pParam2) : -1;
+}
+
+bool NvmePassthruCarried() {
+  std::lock_guard<std::recursive_mutex> guard(HostMutex());
+  return JsonFlag(State(), "nvme_passthru", false);
 }
 
 int MgmtDestroy(vmk_MgmtUserHandle hHandle) {

@@ -12,7 +12,7 @@
 //   Disk devices    PlatformDeviceExists, PlatformDeviceOpen, PlatformDeviceSgIo,
 //                   PlatformDeviceClose
 //   NVMe management PlatformMgmtInit, PlatformMgmtInvoke, PlatformMgmtDestroy
-//                   (declared in vmk_mgmt.h)
+//                   (declared in vmk_mgmt.h), PlatformNvmePassthruCarried
 //   Host paths      PlatformHostPath
 //   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
 //
@@ -47,6 +47,13 @@ int PlatformDeviceOpen(const char* pPath);
 // on failure). The reply fields of *pHeader are filled as the host fills them.
 int PlatformDeviceSgIo(int nFd, sg_io_hdr_t* pHeader);
 void PlatformDeviceClose(int nFd);
+
+// ---- NVMe management -------------------------------------------------------
+
+// True when the host's NVMe driver carries the raw entries: an admin command
+// addressed by adapter name (the pass-through command) and NVMe I/O
+// commands. The ESXi host's driver offers neither to this program.
+bool PlatformNvmePassthruCarried();
 
 // ---- Host paths ------------------------------------------------------------
 

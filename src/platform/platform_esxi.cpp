@@ -60,3 +60,5 @@ int PlatformMgmtInvoke(vmk_MgmtUserHandle hHandle, uint64_t ullInstanceId,
 }
 
 int PlatformMgmtDestroy(vmk_MgmtUserHandle hHandle) { return vmk_MgmtUserDestroy(hHandle); }
+
+bool PlatformNvmePassthruCarried() { return false; }

@@ -30,6 +30,8 @@ int PlatformMgmtInvoke(vmk_MgmtUserHandle hHandle, uint64_t ullInstanceId, uint6
 
 int PlatformMgmtDestroy(vmk_MgmtUserHandle hHandle) { return sim::MgmtDestroy(hHandle); }
 
+bool PlatformNvmePassthruCarried() { return sim::NvmePassthruCarried(); }
+
 std::string PlatformHostPath(const char* pHostPath) { return sim::MapHostPath(pHostPath); }
 
 void PlatformSleepMs(unsigned int uiMilliseconds) { sim::SleepMs(uiMilliseconds); }

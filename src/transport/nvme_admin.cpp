@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "base/log.h"
 #include "base/status.h"
+#include "platform/platform.h"
 #include "transport/nvme_mgmt.h"
 
 namespace {
@@ -28,15 +31,19 @@ uint32_t CompletionReturnCode(const NVME_COMPLETION& comp) {
 }
 
 void BuildRequest(const NVME_ADMIN_COMMAND* pCommand, unsigned char* pBuffer, int nBufferSize, int nTimeOut,
-                  usr_io* pUio) {
+                  NVME_ADMIN_COMMAND_DIRECTION eDirection, usr_io* pUio) {
   memset(pUio, 0, sizeof *pUio);
   memcpy(pUio->cmd, pCommand, sizeof pUio->cmd);
   pUio->namespaceID = pCommand->uiNamespaceId != 0 ? static_cast<uint8_t>(pCommand->uiNamespaceId & 0xFF)
                                                    : kNamespaceAll;
-  if (pBuffer != nullptr) pUio->direction = NvmeDirectionOfOpcode(pCommand->ucOpcode);
+  if (pBuffer != nullptr) pUio->direction = eDirection;
   pUio->timeoutUs = static_cast<uint64_t>(nTimeOut) * 1000000u;
   pUio->length = pBuffer != nullptr ? static_cast<uint32_t>(nBufferSize) : 0;
   pUio->addr = reinterpret_cast<uintptr_t>(pBuffer);
+}
+
+bool IsBadRequest(const NVME_ADMIN_COMMAND* pCommand, const unsigned char* pBuffer, int nBufferSize, int nTimeOut) {
+  return pCommand == nullptr || nBufferSize < 0 || nTimeOut < 0 || (pBuffer == nullptr && nBufferSize != 0);
 }
 
 // Firmware Commit with action 1 and Format NVM on two partner models are
@@ -61,20 +68,21 @@ int JudgeCompletion(const DRIVE_INFO* pDrive, const NVME_ADMIN_COMMAND* pCommand
   return QPX_STATUS_SUCCESS;
 }
 
-// Runs one request on the drive's adapter under the adapter lock, which is
-// held only around the request itself. Returns the status of getting there
-// (adapter list, lock, instance); the request's own result goes to
-// *pnRequestStatus.
-int RunAdapterRequest(PDRIVE_INFO pDrive, usr_io* pUio, uint32_t uiIoctlCode, int* pnRequestStatus) {
+// Runs one request on the listed adapter strAdapter under its lock
+// "/tmp/.vmhba<nLockNumber>", which is held only around the request itself.
+// Returns the status of getting there (adapter list, lock, instance: 2 for
+// an adapter not listed); the request's own result goes to *pnRequestStatus.
+int RunAdapterRequest(const char* strAdapter, int nLockNumber, usr_io* pUio, uint32_t uiIoctlCode,
+                      int* pnRequestStatus) {
   std::unique_ptr<nvme_adapter_list> pList(new (std::nothrow) nvme_adapter_list());
   if (!pList) return QPX_STATUS_MALLOC_FAILED;
   int nStatus = GetAdapterInfoList(pList.get());
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   int nLockFd = -1;
-  nStatus = AcquireLockNVME(pDrive->nDriveIndex, &nLockFd);
+  nStatus = AcquireLockNVME(nLockNumber, &nLockFd);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   nvme_handle handle;
-  nStatus = Nvme_Open(pList.get(), pDrive, &handle);
+  nStatus = Nvme_OpenAdapter(pList.get(), strAdapter, &handle);
   if (nStatus != QPX_STATUS_SUCCESS) {
     ReleaseLockNVME(nLockFd);
     return nStatus;
@@ -85,8 +93,47 @@ int RunAdapterRequest(PDRIVE_INFO pDrive, usr_io* pUio, uint32_t uiIoctlCode, in
   return QPX_STATUS_SUCCESS;
 }
 
+// The adapter name of a drive record, bounded by its field.
+std::string AdapterOfDrive(const DRIVE_INFO* pDrive) {
+  return std::string(pDrive->strDriveId, strnlen(pDrive->strDriveId, sizeof pDrive->strDriveId));
+}
+
 void LogRequestFailure(const char* strModule, uint32_t uiReturnCode) {
   LogMessage(strModule, LOGLEVEL_ERROR, "Nvme_Mgmt_Ioctl failed, command return code = 0x%08X\n", uiReturnCode);
+}
+
+// Sends one command (admin or I/O queue by the request code) to the adapter
+// and copies its completion into the command record. Returns 0 when the
+// driver ran the command, whatever its completion status; 7 when the driver
+// refused or failed the request; otherwise the status of reaching it.
+int SendAdapterCommand(const char* strModule, const char* strAdapter, int nLockNumber,
+                       PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer, int nBufferSize, int nTimeOut,
+                       NVME_ADMIN_COMMAND_DIRECTION eDirection, uint32_t uiIoctlCode) {
+  usr_io uio;
+  BuildRequest(pCommand, pBuffer, nBufferSize, nTimeOut, eDirection, &uio);
+  int nRequestStatus = QPX_STATUS_SUCCESS;
+  const int nStatus = RunAdapterRequest(strAdapter, nLockNumber, &uio, uiIoctlCode, &nRequestStatus);
+  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  pCommand->CQE[0] = uio.comp.uiCommandSpecific;
+  pCommand->uiReturnCode = CompletionReturnCode(uio.comp);
+  if (nRequestStatus != QPX_STATUS_SUCCESS) {
+    LogRequestFailure(strModule, pCommand->uiReturnCode);
+    return QPX_STATUS_IO_ERROR;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+// The lock number of an adapter name "vmhba" followed by one to nine
+// decimal digits; false for any other word.
+bool AdapterLockNumber(const char* strAdapter, int* pnNumber) {
+  static const char kPrefix[] = "vmhba";
+  const size_t nPrefix = sizeof kPrefix - 1;
+  if (strncmp(strAdapter, kPrefix, nPrefix) != 0) return false;
+  const char* pDigits = strAdapter + nPrefix;
+  const size_t nDigits = strlen(pDigits);
+  if (nDigits == 0 || nDigits > 9 || strspn(pDigits, "0123456789") != nDigits) return false;
+  *pnNumber = atoi(pDigits);
+  return true;
 }
 
 }  // namespace
@@ -97,44 +144,38 @@ NVME_ADMIN_COMMAND_DIRECTION NvmeDirectionOfOpcode(uint8_t ucOpcode) {
 
 int SendNVMEAdminCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
                          int nBufferSize, int nTimeOut) {
-  if (pDrive == nullptr || pCommand == nullptr || nBufferSize < 0 || nTimeOut < 0 ||
-      (pBuffer == nullptr && nBufferSize != 0)) {
-    return QPX_STATUS_INVALID_PARAMETER;
-  }
-  usr_io uio;
-  BuildRequest(pCommand, pBuffer, nBufferSize, nTimeOut, &uio);
-  int nRequestStatus = QPX_STATUS_SUCCESS;
-  const int nStatus = RunAdapterRequest(pDrive, &uio, NVME_IOCTL_ADMIN_CMD, &nRequestStatus);
+  if (pDrive == nullptr || IsBadRequest(pCommand, pBuffer, nBufferSize, nTimeOut)) return QPX_STATUS_INVALID_PARAMETER;
+  const int nStatus = SendAdapterCommand(__func__, AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, pCommand,
+                                         pBuffer, nBufferSize, nTimeOut, NvmeDirectionOfOpcode(pCommand->ucOpcode),
+                                         NVME_IOCTL_ADMIN_CMD);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
-  pCommand->CQE[0] = uio.comp.uiCommandSpecific;
-  pCommand->uiReturnCode = CompletionReturnCode(uio.comp);
-  if (nRequestStatus != QPX_STATUS_SUCCESS) {
-    LogRequestFailure(__func__, pCommand->uiReturnCode);
-    return QPX_STATUS_IO_ERROR;
-  }
   return JudgeCompletion(pDrive, pCommand);
 }
 
 int SendNVMEIOCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
                       int nBufferSize, int nTimeOut) {
-  (void)pDrive;
-  (void)pCommand;
-  (void)pBuffer;
-  (void)nBufferSize;
-  (void)nTimeOut;
-  return QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER;
+  if (!PlatformNvmePassthruCarried()) return QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER;
+  if (pDrive == nullptr || IsBadRequest(pCommand, pBuffer, nBufferSize, nTimeOut)) return QPX_STATUS_INVALID_PARAMETER;
+  return SendAdapterCommand(__func__, AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, pCommand, pBuffer,
+                            nBufferSize, nTimeOut, NvmeDirectionOfOpcode(pCommand->ucOpcode), NVME_IOCTL_IO_CMD);
 }
 
 int SendNVMEAdminCommand1(const char* strDevicePath, PNVME_ADMIN_COMMAND pCommand,
                           unsigned char** ppBuffer, int* pnBufferSize, int nTimeOut,
                           bool bDeviceToHost) {
-  (void)strDevicePath;
-  (void)pCommand;
-  (void)ppBuffer;
-  (void)pnBufferSize;
-  (void)nTimeOut;
-  (void)bDeviceToHost;
-  return QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER;
+  if (!PlatformNvmePassthruCarried()) return QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER;
+  if (strDevicePath == nullptr || ppBuffer == nullptr || pnBufferSize == nullptr ||
+      IsBadRequest(pCommand, *ppBuffer, *pnBufferSize, nTimeOut)) {
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  // The device word names an adapter of the driver's list, never a path.
+  int nLockNumber = -1;
+  if (!AdapterLockNumber(strDevicePath, &nLockNumber)) return QPX_STATUS_DRIVE_NOT_FOUND;
+  const int nStatus = SendAdapterCommand(__func__, strDevicePath, nLockNumber, pCommand, *ppBuffer, *pnBufferSize,
+                                         nTimeOut, bDeviceToHost ? DEVICE_TO_HOST : HOST_TO_DEVICE,
+                                         NVME_IOCTL_ADMIN_CMD);
+  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  return pCommand->uiReturnCode == 0 ? QPX_STATUS_SUCCESS : QPX_STATUS_NVME_ERROR;
 }
 
 int GetVMwareControllerStatus(PDRIVE_INFO pDrive, VMWARE_CONTROLLER_STATUS& eControllerStatus) {
@@ -157,7 +198,8 @@ int SetVMwareControllerStatus(PDRIVE_INFO pDrive, VMWARE_CONTROLLER_STATUS eStat
   memset(&uio, 0, sizeof uio);
   const uint32_t uiCode = eStatus == CONTROLLER_ONLINE ? NVME_IOCTL_SET_CTRLR_ONLINE : NVME_IOCTL_SET_CTRLR_OFFLINE;
   int nRequestStatus = QPX_STATUS_SUCCESS;
-  const int nStatus = RunAdapterRequest(pDrive, &uio, uiCode, &nRequestStatus);
+  const int nStatus =
+      RunAdapterRequest(AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, &uio, uiCode, &nRequestStatus);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   if (nRequestStatus != QPX_STATUS_SUCCESS) {
     LogRequestFailure(__func__, CompletionReturnCode(uio.comp));

@@ -124,9 +124,23 @@ NVME_ADMIN_COMMAND_DIRECTION NvmeDirectionOfOpcode(uint8_t ucOpcode);
 int SendNVMEAdminCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
                          int nBufferSize, int nTimeOut);
 
-// Not available on this host: both return 56 without doing anything.
+// The two raw entries answer 56 (QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER) without
+// doing anything unless the host carries them (PlatformNvmePassthruCarried;
+// the ESXi host does not).
+//
+// SendNVMEIOCommand: one NVMe I/O command to the drive's adapter; the
+// arguments and results are those of SendNVMEAdminCommand, without the
+// completion judgements.
 int SendNVMEIOCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
                       int nBufferSize, int nTimeOut);
+// SendNVMEAdminCommand1: one admin command to the adapter named exactly
+// strDevicePath ("vmhba" and a number, matched whole against the driver's
+// adapter list; never opened as a path), with the data in *ppBuffer
+// (*pnBufferSize bytes, null for none) moving in the given direction. Returns
+// 0 when the command completed successfully (completion dword 0 in CQE[0]),
+// 82 (QPX_STATUS_NVME_ERROR) when it completed with an error status (in
+// uiReturnCode), 2 for a word that names no listed adapter, 6 for bad
+// arguments, and the failures of SendNVMEAdminCommand before completion.
 int SendNVMEAdminCommand1(const char* strDevicePath, PNVME_ADMIN_COMMAND pCommand,
                           unsigned char** ppBuffer, int* pnBufferSize, int nTimeOut,
                           bool bDeviceToHost);

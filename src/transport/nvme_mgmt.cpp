@@ -42,12 +42,17 @@ const nvmeAdapterInfo* FindNvmeAdapter(const nvme_adapter_list* list, const char
 }
 
 int Nvme_Open(const nvme_adapter_list* adapters, PDRIVE_INFO pDrive, nvme_handle* handle) {
-  if (adapters == nullptr || pDrive == nullptr || handle == nullptr) return QPX_STATUS_INVALID_PARAMETER;
-  memset(handle, 0, sizeof *handle);
-  if (adapters->count == 0) return QPX_STATUS_DRIVE_NOT_FOUND;
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   char strName[sizeof pDrive->strDriveId];
   snprintf(strName, sizeof strName, "%.*s", static_cast<int>(sizeof strName - 1), pDrive->strDriveId);
-  const nvmeAdapterInfo* pAdapter = FindNvmeAdapter(adapters, strName);
+  return Nvme_OpenAdapter(adapters, strName, handle);
+}
+
+int Nvme_OpenAdapter(const nvme_adapter_list* adapters, const char* strAdapter, nvme_handle* handle) {
+  if (adapters == nullptr || strAdapter == nullptr || handle == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  memset(handle, 0, sizeof *handle);
+  if (adapters->count == 0) return QPX_STATUS_DRIVE_NOT_FOUND;
+  const nvmeAdapterInfo* pAdapter = FindNvmeAdapter(adapters, strAdapter);
   if (pAdapter == nullptr) return QPX_STATUS_DRIVE_NOT_FOUND;
   memcpy(handle->name, pAdapter->name, sizeof handle->name);
 

@@ -66,6 +66,8 @@ const nvmeAdapterInfo* FindNvmeAdapter(const nvme_adapter_list* list, const char
 // exactly as strDriveId). Returns 0, 6 (list or drive missing), 2 (empty
 // list or adapter not listed) or 7 (the instance cannot be opened).
 int Nvme_Open(const nvme_adapter_list* adapters, PDRIVE_INFO pDrive, nvme_handle* handle);
+// The same for the adapter named exactly strAdapter.
+int Nvme_OpenAdapter(const nvme_adapter_list* adapters, const char* strAdapter, nvme_handle* handle);
 // Destroys the handle's instance, when there is one.
 void Nvme_Close(nvme_handle* handle);
 
