@@ -7,7 +7,6 @@
 #include "cli/json_printers.h"
 #include "debugdata/debug_data_command.h"
 #include "debugdata/pcie_mailbox_log.h"
-#include "manage/admin_passthru.h"
 #include "manage/erase_command.h"
 #include "manage/firmware_command.h"
 #include "manage/format_unit_command.h"
@@ -29,7 +28,6 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-int RequestNVMEAdminPassthru(int, char**) { return ReportNotBuilt(); }
 QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayFirmwareOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }

@@ -238,4 +238,9 @@ constexpr uint16_t kPciExpressCapabilityAt70hDeviceIds[] = {
 constexpr uint32_t kNvmeVuUnlockAllCode = 0x554E4C4B;  // placeholder ("UNLK")
 constexpr uint32_t kNvmeVuLockCode = 0x4C4F434B;       // placeholder ("LOCK")
 
+// ---- NVMe admin pass-through ------------------------------------------------
+
+// Largest data buffer the pass-through command allocates (DATA-LEN, bytes).
+constexpr uint32_t kPassthruMaxDataLength = 16u * 1024u * 1024u;
+
 }  // namespace qpxconfig
