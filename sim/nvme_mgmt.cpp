@@ -44,6 +44,9 @@ const size_t kUioAddr = 104;       // u64
 const size_t kAdapterEntrySize = 80;
 const size_t kMaxAdapters = 64;
 
+// Host-to-device data up to this length is recorded in the trace.
+const uint32_t kTracedDataOutBytes = 512;
+
 // Driver status of a request to an offline controller, and of a command that
 // timed out (errno values, as the driver reports them).
 const uint32_t kDriverStatusOffline = 0x13;
@@ -125,6 +128,8 @@ int DriveCommand(const DRIVE_REF& drive, uint8_t* uio, bool bIoQueue) {
   cJSON_AddNumberToObject(t, "length", req.uiLength);
   cJSON_AddNumberToObject(t, "namespace_byte", req.ucNamespaceByte);
   cJSON_AddNumberToObject(t, "timeout_us", static_cast<double>(req.ullTimeoutUs));
+  if (req.nDirection == SIM_DATA_OUT && req.pData && req.uiLength && req.uiLength <= kTracedDataOutBytes)
+    cJSON_AddStringToObject(t, "data", HexText(req.pData, req.uiLength).c_str());
   uint64_t cost = DriveCommandCostUs(req.uiLength);
 
   if (TransportFails(drive.pEntry, req.ucOpcode)) {
