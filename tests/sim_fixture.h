@@ -139,4 +139,13 @@ class SimHost {
   std::vector<int> m_aLockFds;
 };
 
+// A text field of a trace line (empty when absent).
+inline std::string TraceText(const sim::TRACE_RECORD& record, const char* strKey) {
+  cJSON* pLine = cJSON_Parse(record.strLine.c_str());
+  const cJSON* pItem = cJSON_GetObjectItemCaseSensitive(pLine, strKey);
+  const std::string text = cJSON_IsString(pItem) ? pItem->valuestring : "";
+  cJSON_Delete(pLine);
+  return text;
+}
+
 }  // namespace simtest

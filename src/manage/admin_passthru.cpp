@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kPassthruTimeOutSeconds = 10;
-constexpr uint8_t kVendorRequestOpcode = 0xC1;
 // The vendor request header: command class at byte 2, command code at byte
 // 4, both 16 bits.
 constexpr long kVendorRequestClassByte = 2;
@@ -73,7 +72,7 @@ int TakeInputFile(const NVME_ADMIN_PASSTHRU_OPTIONS& options, PASSTHRU_BUFFERS* 
                "Value of --cdw10 option should be equal to the value of --data-len in dwords - 1.\n");
     return QPX_STATUS_INVALID_PARAMETER;
   }
-  if (options.sCommand.ucOpcode != kVendorRequestOpcode) {
+  if (options.sCommand.ucOpcode != PASSTHRU_VENDOR_REQUEST_OPCODE) {
     memcpy(pBuffers->pData.get(), pFile.get(), static_cast<size_t>(lSize));
     return QPX_STATUS_SUCCESS;
   }

@@ -11,9 +11,6 @@ namespace {
 
 constexpr const char kDecimalDigits[] = "0123456789";
 constexpr const char kHexDigits[] = "0123456789abcdefABCDEF";
-// The vendor-specific request opcode: its request and response name come
-// from an input file.
-constexpr uint8_t kVendorRequestOpcode = 0xC1;
 
 bool HasOnly(const std::string& text, size_t nFrom, const char* strAllowed) {
   return text.size() > nFrom && text.find_first_not_of(strAllowed, nFrom) == std::string::npos;
@@ -294,7 +291,7 @@ void _NVME_ADMIN_PASSTHRU_OPTIONS::validate() {
   if (isModelSet && inputModel < NVME_MODEL_BASE) errors.push_back("Input MODEL is invalid\n");
   // The vendor request and its response file name are taken from the input
   // file: without one there is nothing to send.
-  if (isOpcodeSet && sCommand.ucOpcode == kVendorRequestOpcode && strInputFile[0] == '\0') {
+  if (isOpcodeSet && sCommand.ucOpcode == PASSTHRU_VENDOR_REQUEST_OPCODE && strInputFile[0] == '\0') {
     errors.push_back("INPUT-FILE must be specified for opcode 0xC1\n");
   }
 }

@@ -5,6 +5,7 @@
 // reported together.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,9 @@
 #define PASSTHRU_FILE_NAME_SIZE 260
 #define PASSTHRU_MODEL_TEXT_SIZE 10
 #define PASSTHRU_DEVICE_PATH_SIZE 2048
+// The maker's vendor-specific request: sent from the bytes of an input file,
+// its response saved to a file named from them.
+#define PASSTHRU_VENDOR_REQUEST_OPCODE 0xC1
 
 typedef struct _NVME_ADMIN_PASSTHRU_OPTIONS {
   typedef void (_NVME_ADMIN_PASSTHRU_OPTIONS::*PASSTHRU_SETTER)(std::string value);

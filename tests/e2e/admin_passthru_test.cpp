@@ -12,6 +12,8 @@
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
 
+using simtest::TraceText;
+
 namespace {
 
 const std::string kStatus6 = "\nCMD_STATUS   : Invalid Parameter \nSTATUS_CODE  : 6 \n";
@@ -40,14 +42,6 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string TraceText(const sim::TRACE_RECORD& record, const char* strKey) {
-  cJSON* pLine = cJSON_Parse(record.strLine.c_str());
-  const cJSON* pItem = cJSON_GetObjectItemCaseSensitive(pLine, strKey);
-  const std::string text = cJSON_IsString(pItem) ? pItem->valuestring : "";
-  cJSON_Delete(pLine);
-  return text;
 }
 
 std::string Hex(const std::string& bytes) {

@@ -15,6 +15,8 @@ using transport_test::HostJson;
 using transport_test::MakeDrive;
 using transport_test::TraceNumber;
 
+using simtest::TraceText;
+
 namespace {
 
 void CarryPassthru(cJSON* root) { cJSON_AddBoolToObject(root, "nvme_passthru", true); }
@@ -33,14 +35,6 @@ NVME_ADMIN_COMMAND Command(uint8_t ucOpcode, uint32_t uiCDW10) {
   cmd.ucOpcode = ucOpcode;
   cmd.uiCDW10 = uiCDW10;
   return cmd;
-}
-
-std::string TraceText(const sim::TRACE_RECORD& record, const char* strKey) {
-  cJSON* pLine = cJSON_Parse(record.strLine.c_str());
-  const cJSON* pItem = cJSON_GetObjectItemCaseSensitive(pLine, strKey);
-  const std::string text = cJSON_IsString(pItem) ? pItem->valuestring : "";
-  cJSON_Delete(pLine);
-  return text;
 }
 
 TEST(NvmePassthru, AdminCommandByAdapterName) {
