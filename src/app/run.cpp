@@ -23,6 +23,7 @@
 #include "cli/version_command.h"
 #include "drive/host_facts.h"
 #include "manage/admin_passthru.h"
+#include "transport/run_scope.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ int RunCommandLine(int argc, char** argv, bool bIsUnitTest) {
   if (nDecodeStatus != 0) return nDecodeStatus;
 
   RunResources resources;
+  const TRANSPORT_RUN_SCOPE transportRun;  // the adapter list once, hung devices asked once
   if (gbIsFileSet) {
     gfp = OpenOutputFile(gstrFileName, true);
     if (gfp == nullptr) {

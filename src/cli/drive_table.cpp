@@ -161,6 +161,11 @@ QPX_STATUS BuildTableOfOneDrive(PCOMMONVARIABLES pRecord, DRIVE_TABLE_PTR pTable
       gpQuveraDrive->eDriveStatus == DRIVE_STATUS_IS_BUSY) {
     eStatus = QPX_STATUS_DRIVE_IS_BUSY;
   }
+  if (eStatus == QPX_STATUS_DRIVE_IS_BUSY && !pRecord->bIsJSONConsoleSet) {
+    const std::string strBusy = std::string("\nDrive ") + gpQuveraDrive->strDriveId +
+                                " is busy with another operation, unable to retrieve data\n";
+    DisplayResultCommon(strBusy.c_str(), gbIsSuppressSet, gfp);
+  }
   if (eStatus != QPX_STATUS_SUCCESS) {
     return ReportFailure(pRecord, eStatus, gpQuveraDrive->strDriveId,
                          "{\n    \"Error\": \"Unable to get drive info data\"\n}",

@@ -235,6 +235,44 @@ void ListOneDrive(LIST_RUN* pRun, int nPosition, PDRIVE_INFO pDrive, QPX_STATUS 
   if (eStatus != QPX_STATUS_SUCCESS) CountFailure(pRun, eStatus);
 }
 
+// What discovery could not list: the host listings that failed and the
+// drives beyond the table's rows. Each is reported and counts as a drive
+// that could not be shown.
+typedef struct _DISCOVERY_GAP {
+  unsigned int uiFault;
+  QPX_STATUS eStatus;
+  const char* strText;
+} DISCOVERY_GAP;
+
+const DISCOVERY_GAP kDiscoveryGaps[] = {
+    {DISCOVERY_FAULT_DEVICE_LIST, QPX_STATUS_DEVICE_ERROR,
+     "The host's storage device list (esxcli storage core device list) failed: SATA and SAS drives are not listed"},
+    {DISCOVERY_FAULT_PCI_LIST, QPX_STATUS_DEVICE_ERROR,
+     "The host's PCI device list (lspci -n) failed: NVMe drives are not listed"},
+};
+
+void ReportDiscoveryGap(LIST_RUN* pRun, QPX_STATUS eStatus, const std::string& strText) {
+  if (IsConsoleJsonMode(pRun->eMode)) {
+    PrintJsonError("{\n    \"Error\": \"" + JsonEscapedText(strText.c_str()) + "\"\n}");
+  } else {
+    DisplayResultCommon(("\n" + strText + "\n").c_str(), gbIsSuppressSet, gfp);
+    PrintErrorMessageCommon(eStatus, nullptr, pRun->pTexts->strFailure, gbIsSuppressSet, gfp);
+  }
+  CountFailure(pRun, eStatus);
+}
+
+void ReportDiscoveryGaps(LIST_RUN* pRun, const ALL_DRIVE_INFO* pTable) {
+  for (const DISCOVERY_GAP& gap : kDiscoveryGaps) {
+    if (pTable->uiDiscoveryFaults & gap.uiFault) ReportDiscoveryGap(pRun, gap.eStatus, gap.strText);
+  }
+  const int nListed = pTable->nDriveCount < MAX_DRIVES ? pTable->nDriveCount : MAX_DRIVES;
+  if (pTable->nDrivesFound > nListed) {
+    ReportDiscoveryGap(pRun, QPX_STATUS_INSUFFICIENT_BUFFER,
+                       std::to_string(pTable->nDrivesFound) + " drives were found, only " +
+                           std::to_string(nListed) + " are listed");
+  }
+}
+
 // The final status: 33 with a busy drive, 153 with two or more drives that
 // could not be shown.
 void SettleStatus(LIST_RUN* pRun) {
@@ -278,6 +316,8 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
       ListOneDrive(&run, i, &gpAllQuveraDrives->aDriveInfo[i], gpAllQuveraDrives->aDriveStatus[i]);
     }
   }
+
+  if (!bOneDriveRun && gpAllQuveraDrives != nullptr) ReportDiscoveryGaps(&run, gpAllQuveraDrives);
 
   const bool bConsoleJson = IsConsoleJsonMode(eListSubFlag);
   // With one drive its own report stands: no second block.

@@ -47,17 +47,17 @@ void PrintUsage(int nMainFlag, std::initializer_list<USAGE_ROWS> parts) {
 
 const char* const kDeviceNameRows[] = {
     kHeading, "-n <device-name>",
-    kLine,    "Global parameter: the drive the command works on, given as drive<index>",
-    kLine,    "(the index shown by qpxcli -L), as the NVMe adapter name vmhba<number>, as",
-    kLine,    "mraid<controller>:<device> for a drive behind a RAID controller, or as the",
-    kLine,    "device path under /vmfs/devices/disks/."};
+    kLine,    "Global parameter: the drive the command works on, given by the Device Name",
+    kLine,    "that qpxcli -L shows: the device path under /vmfs/devices/disks/, the NVMe",
+    kLine,    "adapter name vmhba<number>, or mraid<controller>:<device> for a drive",
+    kLine,    "behind a RAID controller."};
 
 const char* const kRequiredDeviceNameRows[] = {
     kHeading, "-n <device-name>",
-    kLine,    "Mandatory global parameter: the drive the command works on, given as",
-    kLine,    "drive<index> (the index shown by qpxcli -L), as the NVMe adapter name",
-    kLine,    "vmhba<number>, as mraid<controller>:<device> for a drive behind a RAID",
-    kLine,    "controller, or as the device path under /vmfs/devices/disks/."};
+    kLine,    "Mandatory global parameter: the drive the command works on, given by the",
+    kLine,    "Device Name that qpxcli -L shows: the device path under /vmfs/devices/disks/,",
+    kLine,    "the NVMe adapter name vmhba<number>, or mraid<controller>:<device> for a",
+    kLine,    "drive behind a RAID controller."};
 
 const char* const kSilentRows[] = {
     kHeading, "-r",
@@ -401,9 +401,8 @@ const char* const kNamespaceRows[] = {
 
 const char* const kNamespaceDeviceRows[] = {
     kHeading, "-n <NVME device-name>",
-    kLine,    "Mandatory global parameter: the NVME drive the command works on, given as",
-    kLine,    "drive<index> (the index shown by qpxcli -L) or as the NVMe adapter name",
-    kLine,    "vmhba<number>."};
+    kLine,    "Mandatory global parameter: the NVME drive the command works on, given by",
+    kLine,    "its NVMe adapter name vmhba<number> (the Device Name that qpxcli -L shows)."};
 
 const char* const kFormatUnitRows[] = {
     kHeading, "Performs Format Unit operation on a specified SAS device\n",

@@ -5,6 +5,7 @@
 #include "base/buffer_utils.h"
 #include "base/log.h"
 #include "base/status.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -18,6 +19,19 @@ bool SkipsChecksum(const DRIVE_INFO* pDrive) {
 int CheckDataChecksum(const DRIVE_INFO* pDrive, const unsigned char* pData) {
   if (SkipsChecksum(pDrive)) return QPX_STATUS_SUCCESS;
   return ValidateChecksum(pData, ATA_SECTOR_SIZE);
+}
+
+// Word 255 of IDENTIFY DEVICE: signature A5h in bits 7:0, checksum in
+// 15:8. Without the signature the word carries no checksum to judge.
+constexpr size_t kIdentifySignatureByte = 510;
+constexpr unsigned char kIdentifyChecksumSignature = 0xA5;
+
+bool CarriesIdentifyChecksum(const unsigned char* pData) {
+  return pData[kIdentifySignatureByte] == kIdentifyChecksumSignature;
+}
+
+int CheckIdentifyChecksum(const DRIVE_INFO* pDrive, const unsigned char* pData) {
+  return CarriesIdentifyChecksum(pData) ? CheckDataChecksum(pDrive, pData) : QPX_STATUS_SUCCESS;
 }
 
 // One SMART command: subcommand in the features register, the signature in
@@ -87,22 +101,30 @@ int GetIdentifyDeviceData(PDRIVE_INFO pDrive, unsigned short* pIDD) {
   if (!pDrive || !pIDD) return QPX_STATUS_INVALID_PARAMETER;
   unsigned char* pData = reinterpret_cast<unsigned char*>(pIDD);
   memset(pData, 0, ATA_IDENTIFY_DATA_SIZE);
-  ATA_TASKFILE tf;
-  memset(&tf, 0, sizeof(tf));
-  tf.input.ucSectorCount = 1;
-  tf.input.ucCommand = ATA_IDENTIFY_DEVICE;
-  int nLength = ATA_IDENTIFY_DATA_SIZE;
-  int nStatus = RefineATAStatus(SendATACommand(pDrive, nullptr, ATA_DATA_IN, &tf, nullptr, pData,
-                                               &nLength, ATA_IDENTIFY_TIMEOUT_S),
-                                tf);
+  int nStatus = QPX_STATUS_SUCCESS;
+  if (pDrive->eDriveType != SATA ||
+      !RecallDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pData, ATA_IDENTIFY_DATA_SIZE)) {
+    ATA_TASKFILE tf;
+    memset(&tf, 0, sizeof(tf));
+    tf.input.ucSectorCount = 1;
+    tf.input.ucCommand = ATA_IDENTIFY_DEVICE;
+    int nLength = ATA_IDENTIFY_DATA_SIZE;
+    nStatus = RefineATAStatus(SendATACommand(pDrive, nullptr, ATA_DATA_IN, &tf, nullptr, pData, &nLength,
+                                             ATA_IDENTIFY_TIMEOUT_S),
+                              tf);
+    if (nStatus == QPX_STATUS_SUCCESS && pDrive->eDriveType == SATA) {
+      KeepDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pData, ATA_IDENTIFY_DATA_SIZE);
+    }
+  }
   if (nStatus == QPX_STATUS_ATA_ERROR_CMD_ABORTED) {
     // Some drives abort IDENTIFY DEVICE yet return whole data.
-    const bool bUsable = ValidateChecksum(pData, ATA_IDENTIFY_DATA_SIZE) == QPX_STATUS_SUCCESS &&
+    const bool bUsable = CarriesIdentifyChecksum(pData) &&
+                         ValidateChecksum(pData, ATA_IDENTIFY_DATA_SIZE) == QPX_STATUS_SUCCESS &&
                          CheckEmptyBuffer(pData, ATA_IDENTIFY_DATA_SIZE) == QPX_STATUS_SUCCESS;
     return bUsable ? QPX_STATUS_SUCCESS : QPX_STATUS_ATA_ERROR_CMD_ABORTED;
   }
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
-  return CheckDataChecksum(pDrive, pData);
+  return CheckIdentifyChecksum(pDrive, pData);
 }
 
 int GetSMARTLogPage(PDRIVE_INFO pDrive, unsigned char ucPageNo, unsigned char ucPageCount,
@@ -119,7 +141,9 @@ int AtaSMARTReadData(PDRIVE_INFO pDrive, unsigned char* pBuffer) {
                pDrive->strDriveId);
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
+  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_SMART_DATA, 0, pBuffer, ATA_SECTOR_SIZE)) return QPX_STATUS_SUCCESS;
   int nStatus = ReadSmartSector(pDrive, ATA_SMART_READ_DATA, pBuffer);
+  if (nStatus == QPX_STATUS_SUCCESS) KeepDriveRead(pDrive, DRIVE_READ_ATA_SMART_DATA, 0, pBuffer, ATA_SECTOR_SIZE);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "SMART Read Data failed, drive %s, Error - %d",
                pDrive->strDriveId, nStatus);

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Status code type and status code of a completion (SCT x 256 + SC).
+constexpr uint32_t kNvmeStatusFieldMask = 0x7FF;
+constexpr uint32_t kNvmeStatusInvalidField = 0x002;  // generic status, Invalid Field in Command
+
 // Sends the command; returns the transport's failure or the judged
 // completion (CQE[0] stays in the record for the caller).
 int SendAndJudge(const char* func, PDRIVE_INFO pDrive, NVME_ADMIN_COMMAND& cmd,
@@ -97,6 +101,20 @@ int NVMEIdentify(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint
                pDrive->strDriveId, nStatus);
   }
   return nStatus;
+}
+
+int NVMEIdentifyZoned(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint32_t cns) {
+  if (!pDrive || !pBuffer) return QPX_STATUS_INVALID_PARAMETER;
+  NVME_ADMIN_COMMAND cmd = MakeCommand(NVME_ADMIN_IDENTIFY, nsid, cns, NVME_IDENTIFY_CSI_ZONED);
+  const int nStatus = SendNVMEAdminCommand(pDrive, &cmd, pBuffer, NVME_IDENTIFY_DATA_SIZE, NVME_ADMIN_TIMEOUT_S);
+  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  if ((cmd.uiReturnCode & kNvmeStatusFieldMask) == kNvmeStatusInvalidField) {
+    // A controller without the zoned command set answers so: no error.
+    LogMessage(__func__, LOGLEVEL_INFO, "%s has no zoned command set (identify CNS %02Xh refused)",
+               pDrive->strDriveId, cns);
+    return QPX_STATUS_NVME_ERROR_INVALID_FIELD;
+  }
+  return CheckNVMECompletion(__func__, pDrive, &cmd);
 }
 
 int NVMEGetFeatures(PDRIVE_INFO pDrive, uint32_t uiFeatureIdentifier, uint32_t* puiAttributeValue,

@@ -50,6 +50,11 @@ int NVMEIdentifyController(PDRIVE_INFO pDrive, unsigned char* pBuffer);
 int NVMEIdentifyNamespace(PDRIVE_INFO pDrive, uint32_t uiNamespaceId, unsigned char* pBuffer);
 // Active namespace id list (CNS 02h) into a 4096-byte buffer.
 int NVMEIdentifyNamespaceIDs(PDRIVE_INFO pDrive, unsigned char* pBuffer);
+// Identify of the zoned command set, CNS 05h (namespace nsid) or 06h
+// (controller), into a 4096-byte buffer. A controller without zoned
+// namespaces refuses it with Invalid Field: that expected answer gives 44
+// and is logged at INFO, not as an error.
+int NVMEIdentifyZoned(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint32_t cns);
 // Any identify: NSID nsid, CDW10 cns, CDW11 csi as given (callers pass
 // NVME_IDENTIFY_CSI_ZONED with CNS 05h or 06h), into a 4096-byte buffer.
 int NVMEIdentify(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint32_t cns,

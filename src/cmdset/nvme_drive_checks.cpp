@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int16_t kKelvinOffset = 273;
+constexpr int kKelvinOffset = 273;
 
 // Models that have no device self-test.
 bool IsSelfTestlessModel(DRIVE_MODEL eModel) {
@@ -34,11 +34,13 @@ int ISCommandSupported(PDRIVE_INFO pDrive, NVME_DST_TYPE nSelfTestType) {
   return QPX_STATUS_SUCCESS;
 }
 
-int16_t GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature) {
+int GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature) {
   if (usTemperature == 0) return 0;
   if (pDrive && pDrive->eModel != DASK2 && pDrive->eDriveType == NVME &&
       pDrive->NVMEDriveInfo.eDriverType == WINDOWS81_INBOX_DRIVER) {
-    return static_cast<int16_t>(usTemperature);
+    return usTemperature;
   }
-  return static_cast<int16_t>(usTemperature - kKelvinOffset);
+  // The reading is an unsigned Kelvin value: FFFFh is 65262 degrees, never
+  // a wrapped negative one.
+  return static_cast<int>(usTemperature) - kKelvinOffset;
 }

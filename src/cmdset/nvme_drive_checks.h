@@ -19,5 +19,6 @@ int ISCommandSupported(PDRIVE_INFO pDrive, NVME_DST_TYPE nSelfTestType);
 
 // Kelvin to Celsius: 0 stays 0 (no reading), other values minus 273. A
 // drive reached through the Windows 8.1 inbox driver already reports
-// Celsius (not the DASK2).
-int16_t GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature);
+// Celsius (not the DASK2). The result is wide enough for every 16-bit
+// Kelvin reading.
+int GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature);

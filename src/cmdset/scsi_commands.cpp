@@ -6,6 +6,7 @@
 #include "base/status.h"
 #include "record/scsi_layouts.h"
 #include "transport/ata_passthrough.h"
+#include "transport/read_memo.h"
 #include "transport/scsi_passthrough.h"
 
 namespace {
@@ -124,7 +125,9 @@ int GetInquiryData(PDRIVE_INFO pDrive, unsigned char ucPageCode, unsigned char* 
   if (ucPageCode != 0) req.aCdb[1] = kEvpd;
   req.aCdb[2] = ucPageCode;
   ScsiPutBigEndian(&req.aCdb[3], 2, usBufferLength);
+  if (RecallDriveRead(pDrive, DRIVE_READ_SCSI_INQUIRY, ucPageCode, pBuffer, usBufferLength)) return QPX_STATUS_SUCCESS;
   int nStatus = Send(pDrive, req);
+  if (nStatus == QPX_STATUS_SUCCESS) KeepDriveRead(pDrive, DRIVE_READ_SCSI_INQUIRY, ucPageCode, pBuffer, usBufferLength);
   if (nStatus != QPX_STATUS_SUCCESS && pDrive && pDrive->strDriveId[0] != '\0') {
     LogMessage(__func__, LOGLEVEL_DEBUG, "SCSI Inquiry command (pagecode %02X) failed for drive %s.",
                ucPageCode, pDrive->strDriveId);

@@ -21,6 +21,7 @@
 #include "drive/raid_drives.h"
 #include "drive/sata_sas_discovery.h"
 #include "platform/platform.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -146,9 +147,20 @@ QPX_STATUS QPXGetAllDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType,
     memcpy(pDriveInfo, gapDriveCaches[nFilter], sizeof(ALL_DRIVE_INFO));
     return QPX_STATUS_SUCCESS;
   }
+  // Discovery and the fills read the same identity data: each read goes to
+  // a drive once.
+  const READ_MEMO_SCOPE reads;
   const QPX_STATUS eStatus = GetAllOSDriveInfo(pDriveInfo, eDriveType);
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
-  if (DriveRowCount(pDriveInfo) == 0) return QPX_STATUS_NO_DRIVES_PRESENT;
+  if (DriveRowCount(pDriveInfo) == 0) {
+    // No drive, but a host listing failed: that is the answer, not "none".
+    if (pDriveInfo->uiDiscoveryFaults != 0) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "No drives found: a host listing failed (faults %Xh)",
+                 pDriveInfo->uiDiscoveryFaults);
+      return QPX_STATUS_DEVICE_ERROR;
+    }
+    return QPX_STATUS_NO_DRIVES_PRESENT;
+  }
   SortRowsByName(pDriveInfo);
   FillRows(pDriveInfo);
   KeepInCache(nFilter, pDriveInfo);
@@ -157,6 +169,7 @@ QPX_STATUS QPXGetAllDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType,
 
 QPX_STATUS QPXGetDriveInfo(PDRIVE_INFO pDrive) {
   if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const READ_MEMO_SCOPE reads;
   const QPX_STATUS eStatus = DetermineDriveType(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   return FillDriveByType(pDrive);
@@ -166,8 +179,9 @@ QPX_STATUS GetAllOSDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) 
   const int nFilter = static_cast<int>(eDriveType);
   if (pDriveInfo == nullptr || nFilter < 0 || nFilter >= kTypeFilters) return QPX_STATUS_INVALID_PARAMETER;
   const DISCOVERY_PROBE_SCOPE probes;
+  // Every step runs even when the table is full, so that the drives that do
+  // not fit are counted in nDrivesFound.
   for (const DISCOVERY_STEP& step : kDiscoverySteps) {
-    if (IsDriveTableFull(pDriveInfo)) break;
     if (!step.abForFilter[nFilter]) continue;
     const QPX_STATUS eStatus = step.pfnStep(pDriveInfo, eDriveType);
     if (eStatus != QPX_STATUS_SUCCESS) return eStatus;

@@ -97,10 +97,16 @@ QPX_STATUS ReadControllerIdentify(PDRIVE_INFO pDrive) {
   return eStatus;
 }
 
+// A controller without zoned namespaces refuses their identify (44): that
+// is expected and logged below ERROR.
+LOGLEVEL ZonedRefusalLevel(QPX_STATUS eStatus) {
+  return eStatus == QPX_STATUS_NVME_ERROR_INVALID_FIELD ? LOGLEVEL_INFO : LOGLEVEL_ERROR;
+}
+
 QPX_STATUS ReadZonedController(PDRIVE_INFO pDrive) {
   unsigned char aucIdentify[NVME_IDENTIFY_DATA_SIZE] = {};
   const QPX_STATUS eStatus = static_cast<QPX_STATUS>(
-      NVMEIdentify(pDrive, aucIdentify, 0, NVME_CNS_CSI_CONTROLLER, NVME_IDENTIFY_CSI_ZONED));
+      NVMEIdentifyZoned(pDrive, aucIdentify, 0, NVME_CNS_CSI_CONTROLLER));
   pDrive->NVMEDriveInfo.bIsZNSSupported = eStatus == QPX_STATUS_SUCCESS;
   if (eStatus == QPX_STATUS_SUCCESS) {
     memcpy(&pDrive->NVMEDriveInfo.sZNSCntrlIdentify, aucIdentify, sizeof(aucIdentify));
@@ -213,8 +219,9 @@ QPX_STATUS FillOnHost(PDRIVE_INFO pDrive) {
     }
     return eStatus;
   }
-  if (ReadZonedController(pDrive) != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get zns controller information for NVME drive %s!\n",
+  const QPX_STATUS eZoned = ReadZonedController(pDrive);
+  if (eZoned != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, ZonedRefusalLevel(eZoned), "Failed to get zns controller information for NVME drive %s!\n",
                pDrive->strDriveId);
   }
   FillIdentity(pDrive);
@@ -252,8 +259,9 @@ QPX_STATUS FillOverSerial(PDRIVE_INFO pDrive) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get controller info over UART for NVME drive!\n");
     return eStatus;
   }
-  if (ReadZonedController(pDrive) != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get zns controller info over UART for NVME drive!\n");
+  const QPX_STATUS eZoned = ReadZonedController(pDrive);
+  if (eZoned != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, ZonedRefusalLevel(eZoned), "Failed to get zns controller info over UART for NVME drive!\n");
   }
   FillIdentity(pDrive);
   snprintf(pDrive->strDriveId, sizeof(pDrive->strDriveId), "/dev/nvme%d", pDrive->nDriveIndex);

@@ -10,6 +10,7 @@ int DriveRowCount(const ALL_DRIVE_INFO* pDriveInfo) {
 bool IsDriveTableFull(const ALL_DRIVE_INFO* pDriveInfo) { return DriveRowCount(pDriveInfo) >= MAX_DRIVES; }
 
 PDRIVE_INFO AddDriveRow(PALL_DRIVE_INFO pDriveInfo, const DRIVE_INFO& drive, QPX_STATUS eStatus) {
+  ++pDriveInfo->nDrivesFound;
   if (IsDriveTableFull(pDriveInfo)) return nullptr;
   const int nRow = DriveRowCount(pDriveInfo);
   memcpy(&pDriveInfo->aDriveInfo[nRow], &drive, sizeof drive);

@@ -11,5 +11,5 @@ int DriveRowCount(const ALL_DRIVE_INFO* pDriveInfo);
 bool IsDriveTableFull(const ALL_DRIVE_INFO* pDriveInfo);
 
 // Appends a copy of drive with its fill status and returns the new row, or
-// null when the table is full.
+// null when the table is full; either way the drive counts in nDrivesFound.
 PDRIVE_INFO AddDriveRow(PALL_DRIVE_INFO pDriveInfo, const DRIVE_INFO& drive, QPX_STATUS eStatus);

@@ -77,29 +77,77 @@ bool PciAddressOfDeviceName(const char* strDeviceName, std::string* pAddress) {
 
 }  // namespace
 
+namespace {
+
+// The PCI device list, or false (logged) when it cannot be run or fails.
+bool ReadPciDeviceList(std::vector<std::string>* pLines) {
+  const HOST_PROGRAM_OUTPUT pci = RunHostProgram({"lspci", "-n"});
+  if (!pci.bRan || pci.nExitStatus != 0) {
+    LogMessage("GetAllNVMEDriveInfo", LOGLEVEL_ERROR, "lspci -n failed: NVMe drives cannot be identified");
+    return false;
+  }
+  *pLines = OutputLines(pci.strOutput);
+  return true;
+}
+
+// A row of the NVMe adapter named strName (with its number) and status.
+void AddAdapterRow(PALL_DRIVE_INFO pDriveInfo, const std::string& strName, QPX_STATUS eStatus) {
+  int nNumber = -1;
+  if (sscanf(strName.c_str(), "vmhba%d", &nNumber) != 1) {
+    LogMessage("GetAllNVMEDriveInfo", LOGLEVEL_DEBUG, "Adapter %s is not an NVMe drive adapter", strName.c_str());
+    return;
+  }
+  std::unique_ptr<DRIVE_INFO> pCandidate(new DRIVE_INFO());
+  snprintf(pCandidate->strDriveId, sizeof pCandidate->strDriveId, "%s", strName.c_str());
+  pCandidate->eDriveType = NVME;
+  pCandidate->nDriveIndex = nNumber;
+  AddDriveRow(pDriveInfo, *pCandidate, eStatus);
+}
+
+// The adapter name a PCI list line ends with: "... [vmhba1]".
+std::string AdapterOfPciLine(const std::string& strLine) {
+  const size_t nOpen = strLine.rfind('[');
+  const size_t nClose = nOpen == std::string::npos ? std::string::npos : strLine.find(']', nOpen);
+  if (nClose == std::string::npos) return std::string();
+  return strLine.substr(nOpen + 1, nClose - nOpen - 1);
+}
+
+// The management interface cannot be opened: the maker's adapters that the
+// host's PCI list shows are listed with status 28 (the driver's interface is
+// not there), so that they do not go missing without a word.
+void AddUnreachableAdapters(PALL_DRIVE_INFO pDriveInfo, const std::vector<std::string>& pciLines) {
+  for (const std::string& strLine : pciLines) {
+    const std::string strAdapter = AdapterOfPciLine(strLine);
+    if (!NameBeginsWith(strAdapter.c_str(), kAdapterPrefix) ||
+        !CarriesIdentity(strLine, qpxconfig::kNvmeDiscoveryIdentities)) {
+      continue;
+    }
+    LogMessage("GetAllNVMEDriveInfo", LOGLEVEL_ERROR,
+               "NVMe adapter %s is shown by the host, but the NVMe management interface cannot be opened",
+               strAdapter.c_str());
+    AddAdapterRow(pDriveInfo, strAdapter, QPX_STATUS_DRIVER_NOT_FOUND);
+  }
+}
+
+}  // namespace
+
 QPX_STATUS GetAllNVMEDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType) {
   if (pDriveInfo == nullptr || (eDriveType != 0 && eDriveType != NVME)) return QPX_STATUS_SUCCESS;
   std::unique_ptr<nvme_adapter_list> pList = ReadAdapterList();
-  if (!pList || pList->count == 0) return QPX_STATUS_SUCCESS;
-  const HOST_PROGRAM_OUTPUT pci = RunHostProgram({"lspci", "-n"});
-  if (!pci.bRan) return QPX_STATUS_SUCCESS;
-  const std::vector<std::string> pciLines = OutputLines(pci.strOutput);
-
-  std::unique_ptr<DRIVE_INFO> pCandidate(new DRIVE_INFO());
+  if (pList && pList->count == 0) return QPX_STATUS_SUCCESS;
+  std::vector<std::string> pciLines;
+  if (!ReadPciDeviceList(&pciLines)) {
+    pDriveInfo->uiDiscoveryFaults |= DISCOVERY_FAULT_PCI_LIST;
+    return QPX_STATUS_SUCCESS;
+  }
+  if (!pList) {
+    AddUnreachableAdapters(pDriveInfo, pciLines);
+    return QPX_STATUS_SUCCESS;
+  }
   const uint32_t uiCount = pList->count < NVME_MAX_ADAPTERS ? pList->count : NVME_MAX_ADAPTERS;
-  for (uint32_t i = 0; i < uiCount && !IsDriveTableFull(pDriveInfo); ++i) {
+  for (uint32_t i = 0; i < uiCount; ++i) {
     const std::string strName = AdapterName(pList->adapters[i]);
-    int nNumber = -1;
-    if (sscanf(strName.c_str(), "vmhba%d", &nNumber) != 1) {
-      LogMessage(__func__, LOGLEVEL_DEBUG, "Adapter %s is not an NVMe drive adapter", strName.c_str());
-      continue;
-    }
-    if (!IsMakersAdapter(pciLines, strName)) continue;
-    memset(pCandidate.get(), 0, sizeof(DRIVE_INFO));
-    snprintf(pCandidate->strDriveId, sizeof pCandidate->strDriveId, "%s", strName.c_str());
-    pCandidate->eDriveType = NVME;
-    pCandidate->nDriveIndex = nNumber;
-    AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
+    if (IsMakersAdapter(pciLines, strName)) AddAdapterRow(pDriveInfo, strName, QPX_STATUS_SUCCESS);
   }
   return QPX_STATUS_SUCCESS;
 }

@@ -49,14 +49,23 @@ void FillFromIdentify(PDRIVE_INFO pDrive, PNVME_NAMESPACE pNamespace, uint32_t u
   pNamespace->ullTotalSize = identify.ullNamespaceSize;
   pNamespace->ullMaxCapacity = identify.ullNamespaceCapacity;
   pNamespace->ullAllocatedSize = identify.ullNamespaceUtilization;
-  const NVME_NS_LBA_FORMAT& format = identify.lba_formats[identify.ucFLBAS & NVME_FLBAS_FORMAT_INDEX_MASK];
-  if (format.ucLBADataSize <= kLargestLbaDataSizeExponent) {
+  const unsigned int uiFormatIndex = identify.ucFLBAS & NVME_FLBAS_FORMAT_INDEX_MASK;
+  const NVME_NS_LBA_FORMAT& format = identify.lba_formats[uiFormatIndex];
+  if (uiFormatIndex > identify.ucNumLBAFormats) {
+    // The selected format is not one the namespace offers: its block size
+    // (and so the capacity) is unknown, never taken from an unused entry.
+    LogMessage(__func__, LOGLEVEL_ERROR,
+               "Namespace %u on %s selects LBA format %u of %u formats: its block size is unknown\n", uiNamespaceId,
+               pDrive->strDriveId, uiFormatIndex, identify.ucNumLBAFormats + 1u);
+    pNamespace->usLBADataSize = 0;
+    pNamespace->usMetaDataSize = 0;
+  } else if (format.ucLBADataSize <= kLargestLbaDataSizeExponent) {
     pNamespace->usLBADataSize = static_cast<uint16_t>(1u << format.ucLBADataSize);
   } else {
     LogMessage(__func__, LOGLEVEL_ERROR, "Namespace %u on %s reports an LBA data size of 2^%u bytes\n",
                uiNamespaceId, pDrive->strDriveId, format.ucLBADataSize);
   }
-  pNamespace->usMetaDataSize = format.usMetadataSize;
+  if (uiFormatIndex <= identify.ucNumLBAFormats) pNamespace->usMetaDataSize = format.usMetadataSize;
   CopyLbaFormats(pNamespace, identify);
   pNamespace->bisValid = identify.ullNamespaceSize != 0;
 }
@@ -71,9 +80,11 @@ void FillBootFlag(PDRIVE_INFO pDrive, PNVME_NAMESPACE pNamespace, uint32_t uiNam
 void FillZonedFacts(PDRIVE_INFO pDrive, PNVME_NAMESPACE pNamespace, uint32_t uiNamespaceId,
                     unsigned char* pBuffer) {
   memset(pBuffer, 0, NVME_IDENTIFY_DATA_SIZE);
-  if (NVMEIdentify(pDrive, pBuffer, uiNamespaceId, NVME_CNS_CSI_NAMESPACE, NVME_IDENTIFY_CSI_ZONED) !=
-      QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get ZNS identify data for namespace %d on %s\n",
+  const int nStatus = NVMEIdentifyZoned(pDrive, pBuffer, uiNamespaceId, NVME_CNS_CSI_NAMESPACE);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    // A namespace of another command set refuses it with Invalid Field (44): expected.
+    LogMessage(__func__, nStatus == QPX_STATUS_NVME_ERROR_INVALID_FIELD ? LOGLEVEL_INFO : LOGLEVEL_ERROR,
+               "Failed to get ZNS identify data for namespace %d on %s\n",
                static_cast<int>(uiNamespaceId), pDrive->strDriveId);
     return;
   }

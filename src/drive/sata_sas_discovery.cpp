@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "transport/ata_passthrough.h"
 #include "transport/device_handle.h"
+#include "transport/scsi_passthrough.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ constexpr const char kNaaDevicePrefix[] = "/vmfs/devices/disks/naa.";
 bool ListDevicePaths(bool bWithSataNames, std::vector<std::string>* pPaths) {
   const HOST_PROGRAM_OUTPUT devices = RunHostProgram({"esxcli", "storage", "core", "device", "list"});
   if (!devices.bRan) return false;
+  if (devices.nExitStatus != 0) {
+    // A listing that ran but failed lists nothing true either.
+    LogMessage(__func__, LOGLEVEL_ERROR, "esxcli storage core device list failed with exit status %d",
+               devices.nExitStatus);
+    return false;
+  }
   for (const std::string& strLine : OutputLines(devices.strOutput)) {
     const bool bNaa = strLine.find(kNaaDevicePrefix) != std::string::npos;
     const bool bSata = bWithSataNames && strLine.find(kSataDevicePrefix) != std::string::npos;
@@ -74,12 +81,15 @@ QPX_STATUS CheckDiskDeviceName(PDRIVE_INFO pDrive) {
 std::unique_ptr<DRIVE_INFO> NewCandidate() { return std::unique_ptr<DRIVE_INFO>(new DRIVE_INFO()); }
 
 // The SAS probes of one discovery sequence: its SATA pass and its SAS pass
-// classify the same listed devices, so each device is asked once. Only
-// answered probes are kept (a busy drive is asked again).
+// classify the same listed devices, so each device is asked once. Failed
+// probes are kept too, so that a device that did not answer is not asked
+// again (and is listed as failed once).
 typedef struct _SAS_PROBE {
+  QPX_STATUS eStatus;
   int nIsSas;
   DRIVE_TYPE eDriveType;
   DRIVE_MODEL eModel;
+  bool bListedAsFailed;
 } SAS_PROBE;
 
 bool gbKeepSasProbes = false;
@@ -93,13 +103,41 @@ QPX_STATUS ProbeSas(DRIVE_INFO* pCandidate, int* pnIsSas) {
       pCandidate->eDriveType = kept->second.eDriveType;
       pCandidate->eModel = kept->second.eModel;
     }
-    return QPX_STATUS_SUCCESS;
+    return kept->second.eStatus;
   }
+  *pnIsSas = 0;
   const QPX_STATUS eProbe = IsSASDrive(pCandidate, pnIsSas);
-  if (gbKeepSasProbes && eProbe == QPX_STATUS_SUCCESS) {
-    gSasProbes[pCandidate->strDriveId] = {*pnIsSas, pCandidate->eDriveType, pCandidate->eModel};
+  if (gbKeepSasProbes) {
+    gSasProbes[pCandidate->strDriveId] = {eProbe, *pnIsSas, pCandidate->eDriveType, pCandidate->eModel, false};
   }
   return eProbe;
+}
+
+// True the first time a device that could not be probed is to be listed as
+// failed in this discovery (always outside a discovery sequence).
+bool ClaimFailedRow(const DRIVE_INFO* pCandidate) {
+  const auto kept = gSasProbes.find(pCandidate->strDriveId);
+  if (kept == gSasProbes.end()) return true;
+  if (kept->second.bListedAsFailed) return false;
+  kept->second.bListedAsFailed = true;
+  return true;
+}
+
+// A probe answer that tells nothing about the device: it did not answer the
+// INQUIRY (no such path, or a failure other than busy).
+bool IsFailedProbe(QPX_STATUS eProbe) {
+  return eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY &&
+         eProbe != QPX_STATUS_DRIVE_NOT_FOUND;
+}
+
+// A row for a listed device that could not be examined, with the status of
+// the failure; listed once per discovery.
+void AddFailedRow(PALL_DRIVE_INFO pDriveInfo, DRIVE_INFO* pCandidate, QPX_STATUS eStatus) {
+  if (!ClaimFailedRow(pCandidate)) return;
+  LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s could not be examined, status %d", pCandidate->strDriveId, eStatus);
+  pCandidate->eDriveType = NameBeginsWith(pCandidate->strDriveId, kSataDevicePrefix) ? SATA : SAS;
+  pCandidate->eModel = UNSUPPORTED_MODEL;
+  AddDriveRow(pDriveInfo, *pCandidate, eStatus);
 }
 
 // What a listed path is to the SATA side.
@@ -107,30 +145,51 @@ typedef enum _SATA_CANDIDATE {
   SATA_CANDIDATE_NONE,      // missing, SAS, or no answer to IDENTIFY DEVICE
   SATA_CANDIDATE_BUSY,      // held by another process
   SATA_CANDIDATE_ANSWERED,  // answered IDENTIFY DEVICE; eModel set
+  SATA_CANDIDATE_FAILED,    // listed, but neither probe answered (*peFailure)
 } SATA_CANDIDATE;
 
-SATA_CANDIDATE ProbeSataCandidate(DRIVE_INFO* pCandidate, unsigned short* usIdentify) {
+// A device whose INQUIRY failed may still be an ATA drive that answers
+// IDENTIFY DEVICE (or is busy); one that timed out is not asked again (the
+// transport refuses at once).
+SATA_CANDIDATE ProbeSataCandidate(DRIVE_INFO* pCandidate, unsigned short* usIdentify, QPX_STATUS* peFailure) {
+  *peFailure = QPX_STATUS_SUCCESS;
   if (!PlatformDeviceExists(pCandidate->strDriveId)) return SATA_CANDIDATE_NONE;
   int nIsSas = 0;
   const QPX_STATUS eProbe = ProbeSas(pCandidate, &nIsSas);
-  if ((eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_IS_BUSY) || nIsSas != 0) {
+  if (eProbe == QPX_STATUS_DRIVE_NOT_FOUND || (eProbe == QPX_STATUS_SUCCESS && nIsSas != 0)) {
     return SATA_CANDIDATE_NONE;
   }
   pCandidate->eDriveType = SATA;
   pCandidate->eModel = UNSUPPORTED_MODEL;
   const int nStatus = GetIdentifyDeviceDataClientDrive(pCandidate, reinterpret_cast<unsigned char*>(usIdentify));
   if (nStatus == QPX_STATUS_DRIVE_IS_BUSY) return SATA_CANDIDATE_BUSY;
-  if (nStatus != QPX_STATUS_SUCCESS) return SATA_CANDIDATE_NONE;
-  pCandidate->eModel = GetDriveModel(usIdentify);
-  return SATA_CANDIDATE_ANSWERED;
+  if (nStatus == QPX_STATUS_SUCCESS) {
+    pCandidate->eModel = GetDriveModel(usIdentify);
+    return SATA_CANDIDATE_ANSWERED;
+  }
+  if (IsFailedProbe(eProbe)) {
+    *peFailure = eProbe;
+    return SATA_CANDIDATE_FAILED;
+  }
+  if (HasDeviceTimedOut(pCandidate)) {
+    *peFailure = static_cast<QPX_STATUS>(nStatus);
+    return SATA_CANDIDATE_FAILED;
+  }
+  return SATA_CANDIDATE_NONE;
 }
 
 // One listed path of the SATA enumeration: a row for a SATA drive that
 // answers IDENTIFY DEVICE (another maker's only with filter 0), a busy row
-// for a drive held by another process; nothing for anything else.
+// for a drive held by another process, a failed row for a device that did
+// not answer; nothing for anything else.
 void AddSataCandidate(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType, DRIVE_INFO* pCandidate) {
   unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
-  const SATA_CANDIDATE eCandidate = ProbeSataCandidate(pCandidate, usIdentify);
+  QPX_STATUS eFailure = QPX_STATUS_SUCCESS;
+  const SATA_CANDIDATE eCandidate = ProbeSataCandidate(pCandidate, usIdentify, &eFailure);
+  if (eCandidate == SATA_CANDIDATE_FAILED) {
+    AddFailedRow(pDriveInfo, pCandidate, eFailure);
+    return;
+  }
   if (eCandidate == SATA_CANDIDATE_BUSY) {
     pCandidate->eDriveStatus = DRIVE_STATUS_IS_BUSY;
     AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_DRIVE_IS_BUSY);
@@ -180,7 +239,8 @@ bool CountsAsSas(DRIVE_INFO* pCandidate, DRIVE_TYPE) {
 
 bool CountsAsSata(DRIVE_INFO* pCandidate, DRIVE_TYPE eType) {
   unsigned short usIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
-  switch (ProbeSataCandidate(pCandidate, usIdentify)) {
+  QPX_STATUS eFailure;
+  switch (ProbeSataCandidate(pCandidate, usIdentify, &eFailure)) {
     case SATA_CANDIDATE_BUSY: return true;
     case SATA_CANDIDATE_ANSWERED: return eType == 0 || pCandidate->eModel != UNSUPPORTED_MODEL;
     default: return false;
@@ -194,11 +254,11 @@ QPX_STATUS GetAllSataDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType
   std::vector<std::string> paths;
   if (!ListDevicePaths(true, &paths)) {
     puts("failed to open the file ");
-    return QPX_STATUS_IO_ERROR;
+    pDriveInfo->uiDiscoveryFaults |= DISCOVERY_FAULT_DEVICE_LIST;
+    return QPX_STATUS_SUCCESS;
   }
   std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
   for (const std::string& strPath : paths) {
-    if (IsDriveTableFull(pDriveInfo)) break;
     if (PrepareCandidate(strPath, SATA, DriveRowCount(pDriveInfo), pCandidate.get())) {
       AddSataCandidate(pDriveInfo, eDriveType, pCandidate.get());
     }
@@ -211,20 +271,20 @@ QPX_STATUS GetAllSASDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType)
   if (pDriveInfo == nullptr) return QPX_STATUS_SUCCESS;
   std::vector<std::string> paths;
   if (!ListDevicePaths(false, &paths)) {
-    puts("failed to open the file ");
+    if ((pDriveInfo->uiDiscoveryFaults & DISCOVERY_FAULT_DEVICE_LIST) == 0) puts("failed to open the file ");
+    pDriveInfo->uiDiscoveryFaults |= DISCOVERY_FAULT_DEVICE_LIST;
     return QPX_STATUS_SUCCESS;
   }
   std::unique_ptr<DRIVE_INFO> pCandidate = NewCandidate();
   for (const std::string& strPath : paths) {
-    if (IsDriveTableFull(pDriveInfo)) break;
     if (!PrepareCandidate(strPath, SAS, DriveRowCount(pDriveInfo), pCandidate.get())) continue;
     QPX_STATUS eProbe;
     if (IsSasCandidate(pCandidate.get(), &eProbe)) {
       pCandidate->eDriveType = SAS;
       AddDriveRow(pDriveInfo, *pCandidate, QPX_STATUS_SUCCESS);
-    } else if (eProbe != QPX_STATUS_SUCCESS && eProbe != QPX_STATUS_DRIVE_NOT_FOUND &&
-               eProbe != QPX_STATUS_DRIVE_IS_BUSY) {
+    } else if (IsFailedProbe(eProbe)) {
       LogMessage(__func__, LOGLEVEL_ERROR, "IsSASDrive() failed for the Drive %s!", pCandidate->strDriveId);
+      AddFailedRow(pDriveInfo, pCandidate.get(), eProbe);
     }
   }
   return QPX_STATUS_SUCCESS;

@@ -439,13 +439,20 @@ static_assert(sizeof(DRIVE_INFO) == DRIVE_INFO_HEAD_SIZE + sizeof(NVME_DRIVE_INF
 
 static_assert(sizeof(QPX_STATUS) == 4, "fill statuses are 32-bit");
 
+// Host listings that discovery could not use (bits of uiDiscoveryFaults):
+// the drives they would have shown are missing from the table.
+#define DISCOVERY_FAULT_DEVICE_LIST 0x1u  // the storage device list: SATA and SAS drives
+#define DISCOVERY_FAULT_PCI_LIST 0x2u     // the PCI device list: NVMe drives
+
 typedef struct _ALL_DRIVE_INFO {
     int nDriveCount;                         // rows in use
     DRIVE_INFO aDriveInfo[MAX_DRIVES];
     QPX_STATUS aDriveStatus[MAX_DRIVES];     // status of filling row i
+    int nDrivesFound;                        // drives discovery found, also those beyond the 64 rows
+    unsigned int uiDiscoveryFaults;          // DISCOVERY_FAULT_ bits
 } ALL_DRIVE_INFO, *PALL_DRIVE_INFO;
 
-static_assert(sizeof(ALL_DRIVE_INFO) == 4 + MAX_DRIVES * sizeof(DRIVE_INFO) + MAX_DRIVES * 4,
+static_assert(sizeof(ALL_DRIVE_INFO) == 4 + MAX_DRIVES * sizeof(DRIVE_INFO) + MAX_DRIVES * 4 + 8,
               "drive table is packed");
 
 #pragma pack(pop)

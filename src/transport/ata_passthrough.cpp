@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/status.h"
 #include "transport/raid_library.h"
+#include "transport/read_memo.h"
 #include "transport/scsi_passthrough.h"
 
 namespace {
@@ -59,6 +60,32 @@ bool IsMalformedAtaReturn(const SENSE_DATA& sense) {
           sense.DescriptorLength != SENSE_ATA_RETURN_DESCRIPTOR_LENGTH);
 }
 
+// The sense key and additional sense code of either sense format.
+constexpr unsigned int kFixedSenseKeyByte = 2;
+constexpr unsigned int kFixedAscByte = 12;
+constexpr uint8_t kSenseKeyMask = 0x0F;
+constexpr uint8_t kSenseKeyNotReady = 0x02;
+constexpr uint8_t kAscLogicalUnitNotReady = 0x04;
+
+void SenseKeyAndCode(const SENSE_DATA& sense, uint8_t* pucKey, uint8_t* pucAsc) {
+  const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&sense);
+  if (sense.ResponseCode == SENSE_RESPONSE_FIXED) {
+    *pucKey = pBytes[kFixedSenseKeyByte] & kSenseKeyMask;
+    *pucAsc = pBytes[kFixedAscByte];
+  } else {
+    *pucKey = sense.SenseKey & kSenseKeyMask;
+    *pucAsc = sense.AdditionalSenseCode;
+  }
+}
+
+// LOGICAL UNIT NOT READY: the drive did not run the command (it is busy);
+// the sense then carries no ATA registers.
+bool IsNotReadyAnswer(const SENSE_DATA& sense) {
+  uint8_t ucKey = 0, ucAsc = 0;
+  SenseKeyAndCode(sense, &ucKey, &ucAsc);
+  return ucKey == kSenseKeyNotReady && ucAsc == kAscLogicalUnitNotReady;
+}
+
 }  // namespace
 
 int SendATACommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, ATA_DATA_TRANSFER DataTransfer,
@@ -99,11 +126,17 @@ int SendATACommandClientDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle,
   unsigned int nCdbLength = sizeof cdb;
   unsigned int nBufferSize = bHasData ? static_cast<unsigned int>(*pnBufferSize) : 0;
   unsigned int nSenseSize = sizeof sense;
-  int nStatus = SendSCSICommand(pDrive, pDriveHandle, static_cast<SCSI_DATA_TRANSFER>(DataTransfer),
+  unsigned int nResidual = 0;
+  int nStatus = SendSCSIRequest(pDrive, pDriveHandle, static_cast<SCSI_DATA_TRANSFER>(DataTransfer),
                                 reinterpret_cast<unsigned char*>(&cdb), &nCdbLength,
                                 bHasData ? pBuffer : nullptr, bHasData ? &nBufferSize : nullptr,
-                                reinterpret_cast<unsigned char*>(&sense), &nSenseSize, nTimeOut);
+                                reinterpret_cast<unsigned char*>(&sense), &nSenseSize, nTimeOut, &nResidual);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  if (IsNotReadyAnswer(sense)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is not ready (busy), ATA command %02Xh not run\n",
+               pDrive->strDriveId, pTaskFile->input.ucCommand);
+    return QPX_STATUS_DRIVE_IS_BUSY;
+  }
 
   SenseInfoToTaskFile(&sense, pTaskFile, pPreviousTaskFile);
 
@@ -125,6 +158,14 @@ int SendATACommandClientDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle,
   // Ready and seek complete with ERR clear: the error register carries no
   // error, whatever it holds.
   if (ucAtaStatus == ATA_STATUS_READY_SEEK_COMPLETE && ucError != 0) nStatus = QPX_STATUS_SUCCESS;
+  // A data-in command that moved no data at all has not answered, whatever
+  // its registers say.
+  if (DataTransfer == ATA_DATA_IN && nBufferSize != 0 && nResidual >= nBufferSize &&
+      nStatus == QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "ATA command %02Xh to %s returned no data (%u bytes asked)\n",
+               pTaskFile->input.ucCommand, pDrive->strDriveId, nBufferSize);
+    nStatus = QPX_STATUS_IO_ERROR;
+  }
 
   LogMessage(__func__, LOGLEVEL_DEBUG, "\nOUT Taskfile = %02X %02X %02X %02X %02X %02X %02X\n", ucError,
              pTaskFile->output.ucSectorCount, pTaskFile->output.ucSectorNumber,
@@ -198,6 +239,7 @@ int CheckATAReturnStatus(uint8_t ucError) {
 int GetIdentifyDeviceDataClientDrive(PDRIVE_INFO pDrive, unsigned char* pIDD) {
   if (pDrive == nullptr || pIDD == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   memset(pIDD, 0, ATA_IDENTIFY_DATA_SIZE);
+  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pIDD, ATA_IDENTIFY_DATA_SIZE)) return QPX_STATUS_SUCCESS;
   ATA_TASKFILE taskFile;
   memset(&taskFile, 0, sizeof taskFile);
   taskFile.input.ucSectorCount = 1;
@@ -206,5 +248,6 @@ int GetIdentifyDeviceDataClientDrive(PDRIVE_INFO pDrive, unsigned char* pIDD) {
   int nStatus = SendATACommandClientDrive(pDrive, nullptr, ATA_DATA_IN, &taskFile, nullptr, pIDD, &nSize,
                                           ATA_IDENTIFY_TIMEOUT_S);
   if (nStatus == QPX_STATUS_ATA_ERROR) nStatus = CheckATAReturnStatus(taskFile.output.ucError);
+  if (nStatus == QPX_STATUS_SUCCESS) KeepDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pIDD, ATA_IDENTIFY_DATA_SIZE);
   return nStatus;
 }

@@ -201,6 +201,7 @@ int SetVMwareControllerStatus(PDRIVE_INFO pDrive, VMWARE_CONTROLLER_STATUS eStat
   const int nStatus =
       RunAdapterRequest(AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, &uio, uiCode, &nRequestStatus);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  ForgetNvmeAdapterList();  // the adapter's state in the list has changed
   if (nRequestStatus != QPX_STATUS_SUCCESS) {
     LogRequestFailure(__func__, CompletionReturnCode(uio.comp));
     return nRequestStatus;

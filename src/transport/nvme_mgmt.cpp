@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "platform/vmk_mgmt.h"
 #include "transport/lock_file.h"
+#include "transport/run_scope.h"
 #include "transport/nvme_mgmt_signatures.h"
 
 namespace {
@@ -18,8 +19,19 @@ constexpr const char* kLockModule = "Util";
 
 }  // namespace
 
-int GetAdapterInfoList(nvme_adapter_list* list) {
-  if (list == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+namespace {
+
+// The adapter list as last read in this process, and the status of reading
+// it: one management call per run, unless an operation changed the adapters.
+typedef struct _KEPT_ADAPTER_LIST {
+  bool bRead;
+  int nStatus;
+  nvme_adapter_list list;
+} KEPT_ADAPTER_LIST;
+
+KEPT_ADAPTER_LIST gKeptAdapterList = {};
+
+int ReadAdapterListFromDriver(nvme_adapter_list* list) {
   vmk_MgmtApiSignature signature;
   BuildNvmeGlobalSignature(&signature);
   vmk_MgmtUserHandle hGlobal = nullptr;
@@ -29,6 +41,22 @@ int GetAdapterInfoList(nvme_adapter_list* list) {
   PlatformMgmtDestroy(hGlobal);
   return nResult != 0 ? QPX_STATUS_INSUFFICIENT_RESOURCES : QPX_STATUS_SUCCESS;
 }
+
+}  // namespace
+
+int GetAdapterInfoList(nvme_adapter_list* list) {
+  if (list == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  if (!IsTransportRunOpen()) return ReadAdapterListFromDriver(list);
+  if (!gKeptAdapterList.bRead) {
+    memset(&gKeptAdapterList.list, 0, sizeof gKeptAdapterList.list);
+    gKeptAdapterList.nStatus = ReadAdapterListFromDriver(&gKeptAdapterList.list);
+    gKeptAdapterList.bRead = true;
+  }
+  if (gKeptAdapterList.nStatus == QPX_STATUS_SUCCESS) memcpy(list, &gKeptAdapterList.list, sizeof *list);
+  return gKeptAdapterList.nStatus;
+}
+
+void ForgetNvmeAdapterList() { gKeptAdapterList.bRead = false; }
 
 const nvmeAdapterInfo* FindNvmeAdapter(const nvme_adapter_list* list, const char* strName) {
   const uint32_t uiCount = list->count < NVME_MAX_ADAPTERS ? list->count : NVME_MAX_ADAPTERS;

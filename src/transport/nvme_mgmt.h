@@ -55,8 +55,15 @@ typedef enum _NVME_IOCTL_CODE {
 } NVME_IOCTL_CODE;
 
 // Fills the adapter list from the global instance. Returns 0, 6 (no list)
-// or 8 (the instance cannot be opened or the listing fails).
+// or 8 (the instance cannot be opened or the listing fails). Within a run
+// (run_scope.h) the list is read from the driver once and then answered from
+// memory, a failure too, until ForgetNvmeAdapterList.
 int GetAdapterInfoList(nvme_adapter_list* list);
+
+// Makes the next GetAdapterInfoList read the list from the driver again: for
+// every operation that changes the adapters or their state (controller
+// reset, online/offline, namespace attach/detach), and at the end of a run.
+void ForgetNvmeAdapterList();
 
 // The adapter lookup: the entry count is bounded by the 64 entries the list
 // holds. Returns the entry named exactly strName, or null.

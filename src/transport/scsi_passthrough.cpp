@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/log.h"
 #include "base/status.h"
 #include "platform/platform.h"
+#include "transport/read_memo.h"
+#include "transport/run_scope.h"
 
 namespace {
 
@@ -17,6 +20,22 @@ namespace {
 constexpr unsigned int SG_INFO_CHECK_CONDITION = 0x1;
 // The sense buffer length travels in one byte of the SG_IO header.
 constexpr unsigned int SG_MAX_SENSE_LENGTH = UCHAR_MAX;
+// Host and driver status of a command the host gave up on.
+constexpr unsigned short SG_HOST_TIME_OUT = 0x03;    // DID_TIME_OUT
+constexpr unsigned short SG_DRIVER_TIME_OUT = 0x06;  // DRIVER_TIMEOUT (low 4 bits)
+constexpr unsigned short SG_DRIVER_STATUS_MASK = 0x0F;
+
+// Devices that let a command time out in this run: a hung device is not
+// asked again, so that it costs one time-out, not one per command.
+std::set<std::string> gTimedOutDevices;
+
+std::string DeviceName(const DRIVE_INFO* pDrive) {
+  return std::string(pDrive->strDriveId, strnlen(pDrive->strDriveId, sizeof pDrive->strDriveId));
+}
+
+bool IsTimeOut(const sg_io_hdr_t& hdr) {
+  return hdr.host_status == SG_HOST_TIME_OUT || (hdr.driver_status & SG_DRIVER_STATUS_MASK) == SG_DRIVER_TIME_OUT;
+}
 
 // "Sense data: 0x70 0x00 ... " with a line break and two blanks after every
 // tenth byte when more follow, and a final line break.
@@ -49,14 +68,29 @@ void LogCheckCondition(const sg_io_hdr_t& hdr, const unsigned char* pSense) {
 
 }  // namespace
 
+bool HasDeviceTimedOut(const DRIVE_INFO* pDrive) {
+  return pDrive != nullptr && gTimedOutDevices.count(DeviceName(pDrive)) != 0;
+}
+
+void ForgetTimedOutDevices() { gTimedOutDevices.clear(); }
+
 int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
                     unsigned int* pnBufferSize, unsigned char* pSenseData,
                     unsigned int* pnSenseDataSize, int nTimeOut) {
+  return SendSCSIRequest(pDrive, pDriveHandle, DataTransfer, pCdb, pnCdbLength, pBuffer, pnBufferSize,
+                         pSenseData, pnSenseDataSize, nTimeOut, nullptr);
+}
+
+int SendSCSIRequest(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
+                    unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
+                    unsigned int* pnBufferSize, unsigned char* pSenseData,
+                    unsigned int* pnSenseDataSize, int nTimeOut, unsigned int* pnResidual) {
   if (pDrive == nullptr || pCdb == nullptr || pnCdbLength == nullptr || *pnCdbLength == 0 ||
       *pnCdbLength > SCSI_MAX_CDB_LENGTH || nTimeOut < 0) {
     return QPX_STATUS_INVALID_PARAMETER;
   }
+  if (pnResidual != nullptr) *pnResidual = 0;
   unsigned int nSenseSize = (pSenseData != nullptr && pnSenseDataSize != nullptr) ? *pnSenseDataSize : 0;
   if (nSenseSize > SG_MAX_SENSE_LENGTH) nSenseSize = SG_MAX_SENSE_LENGTH;
   if (nSenseSize > 0) memset(pSenseData, 0, nSenseSize);
@@ -87,6 +121,13 @@ int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
   const uint64_t ullTimeoutMs = static_cast<uint64_t>(nTimeOut) * 1000u;
   hdr.timeout = ullTimeoutMs > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(ullTimeoutMs);
 
+  if (HasDeviceTimedOut(pDrive)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Command %02Xh not sent: %s did not answer earlier in this run\n",
+               pCdb[0], pDrive->strDriveId);
+    return QPX_STATUS_IO_ERROR;
+  }
+  if (!IsReadOnlyCommandBlock(pCdb, *pnCdbLength)) ForgetDriveReads(pDrive->strDriveId);
+
   int nRetVal;
   int nErrno;
   if (pDriveHandle != nullptr) {
@@ -105,6 +146,12 @@ int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
     LogMessage(__func__, LOGLEVEL_ERROR, "IOCTL Failed! nRetVal = %d errno = %d\n", nRetVal, nErrno);
     return QPX_STATUS_IO_ERROR;
   }
+  if (IsTimeOut(hdr)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Command %02Xh timed out on %s after %d s\n", pCdb[0], pDrive->strDriveId,
+               nTimeOut);
+    if (IsTransportRunOpen()) gTimedOutDevices.insert(DeviceName(pDrive));
+  }
+  if (pnResidual != nullptr && hdr.resid > 0) *pnResidual = static_cast<unsigned int>(hdr.resid);
   if (hdr.info & SG_INFO_CHECK_CONDITION) {
     LogCheckCondition(hdr, hdr.sbp != nullptr ? pSenseData : nullptr);
     return QPX_STATUS_IO_ERROR;

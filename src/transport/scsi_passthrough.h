@@ -30,3 +30,21 @@ int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
                     unsigned int* pnBufferSize, unsigned char* pSenseData,
                     unsigned int* pnSenseDataSize, int nTimeOut);
+
+// SendSCSICommand that also hands back the host's residual count (the data
+// bytes not transferred) in *pnResidual, when that is given.
+//
+// A device that let a command time out is not asked again in this run
+// (run_scope.h): every later command to it answers 7 at once, without a
+// request. A command
+// that is not a plain read drops the device's kept reads (read_memo.h).
+int SendSCSIRequest(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
+                    unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
+                    unsigned int* pnBufferSize, unsigned char* pSenseData,
+                    unsigned int* pnSenseDataSize, int nTimeOut, unsigned int* pnResidual);
+
+// True when a command to the drive's device timed out in this run.
+bool HasDeviceTimedOut(const DRIVE_INFO* pDrive);
+
+// Forgets the timed-out devices (at the end of a run).
+void ForgetTimedOutDevices();

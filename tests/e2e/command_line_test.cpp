@@ -367,8 +367,9 @@ TEST(OneDriveTableTest, ABusySataDriveEndsTheRunWithItsStatus) {
       "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____";
   const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", name});
   EXPECT_EQ(result.nExitStatus, 33);
-  EXPECT_EQ(result.strOut, UnreadBlock(name, "\nUnable to get drive info data.\n",
-                                       "Drive is busy with another operation!", 33));
+  EXPECT_EQ(result.strOut, "\nDrive " + name + " is busy with another operation, unable to retrieve data\n" +
+                               UnreadBlock(name, "\nUnable to get drive info data.\n",
+                                           "Drive is busy with another operation!", 33));
 }
 
 }  // namespace

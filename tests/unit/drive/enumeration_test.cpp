@@ -71,7 +71,7 @@ TEST(Enumeration, AnotherMakersDriveOnlyForAllTypes) {
   EXPECT_EQ(RowNames(*pSata), std::vector<std::string>{std::string(kDisks) + "t10.ATA_____MAKERS"});
 }
 
-TEST(Enumeration, StopsAt64RowsWithIndicesTheHandleLayerAccepts) {
+TEST(Enumeration, KeepsThe64RowsAndCountsTheDrivesBeyond) {
   std::vector<std::string> drives;
   for (int i = 0; i < 66; ++i) {
     char strDevice[64];
@@ -82,10 +82,11 @@ TEST(Enumeration, StopsAt64RowsWithIndicesTheHandleLayerAccepts) {
   auto pTable = NewTable();
   ASSERT_EQ(GetAllOSDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0)), QPX_STATUS_SUCCESS);
   ASSERT_EQ(+pTable->nDriveCount, 64);
+  EXPECT_EQ(pTable->nDrivesFound, 66);  // the two that do not fit are counted, not dropped unseen
   for (int i = 0; i < 64; ++i) EXPECT_EQ(+pTable->aDriveInfo[i].nDriveIndex, i);
+  EXPECT_EQ(pTable->aDriveInfo[63].strDriveId, std::string(kDisks) + "t10.ATA_____DRIVE_63");
   EXPECT_EQ(DriveCommands(host, "sata63"), 2u);  // INQUIRY and IDENTIFY DEVICE
-  EXPECT_EQ(DriveCommands(host, "sata64"), 0u);  // the scan ended with the table full
-  EXPECT_EQ(DriveCommands(host, "sata65"), 0u);
+  EXPECT_EQ(DriveCommands(host, "sata65"), 2u);  // probed to be counted
 }
 
 TEST(Enumeration, CachedEnumerationSendsNothing) {

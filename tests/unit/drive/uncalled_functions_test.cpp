@@ -73,8 +73,10 @@ TEST(DriveCounts, ListingFailures) {
   simtest::SimHost host(MixedHost(R"( "faults": {"esxcli_fail": ["storage core device list"],)"
                                   R"( "nvme_mgmt_unavailable": true},)"));
   int nCount = -1;
-  EXPECT_EQ(GetActualDriveCount(0, &nCount), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(nCount, 2);  // a failing device list lists no SATA or SAS drive; "lspci -p" still answers
+  // A device list that runs but fails counts as one that cannot be run.
+  EXPECT_EQ(GetActualDriveCount(0, &nCount), QPX_STATUS_IO_ERROR);
+  EXPECT_EQ(GetActualDriveCount(NVME, &nCount), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(nCount, 2);  // "lspci -p" still answers
   EXPECT_EQ(GetDriveCountNVME(), 0);  // no adapter list
   EXPECT_EQ(GetActualDriveCount(0, nullptr), QPX_STATUS_INVALID_PARAMETER);
 }
@@ -94,7 +96,7 @@ TEST(DriverPresence, Answers) {
       {Host({strNvme}, strLoaded + R"( "faults": {"nvme_mgmt_unavailable": true},)"), NVME,
        QPX_STATUS_DEVICE_NOT_READY},
       {Host({SasDrive("sas0", "5e83a97300045b20")}, R"( "faults": {"esxcli_fail": ["storage core device list"]},)"),
-       SAS, QPX_STATUS_NO_DRIVES_PRESENT},
+       SAS, QPX_STATUS_IO_ERROR},
   };
   for (const auto& c : cases) {
     ForgetHostProgramOutputs();

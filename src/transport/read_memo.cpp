@@ -1,0 +1,104 @@
+#include "transport/read_memo.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+int gnScopeDepth = 0;
+
+typedef std::tuple<std::string, int, unsigned int, size_t> READ_KEY;  // device, read, sub-key, length
+std::map<READ_KEY, std::vector<unsigned char>> gKeptReads;
+
+bool IsServedFromMemory(const DRIVE_INFO* pDrive) {
+  return gnScopeDepth > 0 && pDrive != nullptr && !pDrive->sAvagoRaidInfo.bIsMegaRAID &&
+         pDrive->strDriveId[0] != '\0';
+}
+
+std::string DeviceName(const char* strDevice) {
+  return std::string(strDevice, strnlen(strDevice, sizeof(DRIVE_INFO::strDriveId)));
+}
+
+// Operation codes of the commands that only read.
+constexpr unsigned char kScsiReads[] = {
+    0x00,  // TEST UNIT READY
+    0x03,  // REQUEST SENSE
+    0x12,  // INQUIRY
+    0x1A,  // MODE SENSE(6)
+    0x25,  // READ CAPACITY(10)
+    0x28,  // READ(10)
+    0x3C,  // READ BUFFER
+    0x4D,  // LOG SENSE
+    0x5A,  // MODE SENSE(10)
+    0x88,  // READ(16)
+    0x9E,  // SERVICE ACTION IN(16): READ CAPACITY(16)
+    0xA0,  // REPORT LUNS
+    0xA2,  // SECURITY PROTOCOL IN
+};
+constexpr unsigned char kAtaReads[] = {
+    0xEC,  // IDENTIFY DEVICE
+    0x2F,  // READ LOG EXT
+    0x47,  // READ LOG DMA EXT
+    0x5C,  // TRUSTED RECEIVE
+    0x5D,  // TRUSTED RECEIVE DMA
+    0xE5,  // CHECK POWER MODE
+};
+constexpr unsigned char kAtaSmartReads[] = {
+    0xD0,  // SMART READ DATA
+    0xD1,  // SMART READ THRESHOLDS
+    0xD5,  // SMART READ LOG
+    0xDA,  // SMART RETURN STATUS
+};
+constexpr unsigned char kAtaPassThrough16 = 0x85;
+constexpr unsigned char kAtaSmart = 0xB0;
+constexpr unsigned int kAtaPassThroughFeatures = 4;  // features 7:0
+constexpr unsigned int kAtaPassThroughCommand = 14;
+
+template <size_t N>
+bool Holds(const unsigned char (&codes)[N], unsigned char ucCode) {
+  return memchr(codes, ucCode, N) != nullptr;
+}
+
+}  // namespace
+
+READ_MEMO_SCOPE::READ_MEMO_SCOPE() { ++gnScopeDepth; }
+
+READ_MEMO_SCOPE::~READ_MEMO_SCOPE() {
+  if (--gnScopeDepth == 0) gKeptReads.clear();
+}
+
+bool RecallDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey, unsigned char* pBuffer,
+                     size_t nLength) {
+  if (!IsServedFromMemory(pDrive) || pBuffer == nullptr) return false;
+  const auto kept = gKeptReads.find(READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength));
+  if (kept == gKeptReads.end()) return false;
+  memcpy(pBuffer, kept->second.data(), nLength);
+  return true;
+}
+
+void KeepDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey,
+                   const unsigned char* pBuffer, size_t nLength) {
+  if (!IsServedFromMemory(pDrive) || pBuffer == nullptr) return;
+  gKeptReads[READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength)].assign(pBuffer,
+                                                                                         pBuffer + nLength);
+}
+
+void ForgetDriveReads(const char* strDevice) {
+  if (gKeptReads.empty() || strDevice == nullptr) return;
+  const std::string strName = DeviceName(strDevice);
+  for (auto it = gKeptReads.begin(); it != gKeptReads.end();) {
+    it = std::get<0>(it->first) == strName ? gKeptReads.erase(it) : std::next(it);
+  }
+}
+
+bool IsReadOnlyCommandBlock(const unsigned char* pCdb, unsigned int nCdbLength) {
+  if (pCdb == nullptr || nCdbLength == 0) return false;
+  if (pCdb[0] != kAtaPassThrough16) return Holds(kScsiReads, pCdb[0]);
+  if (nCdbLength <= kAtaPassThroughCommand) return false;
+  const unsigned char ucCommand = pCdb[kAtaPassThroughCommand];
+  if (ucCommand == kAtaSmart) return Holds(kAtaSmartReads, pCdb[kAtaPassThroughFeatures]);
+  return Holds(kAtaReads, ucCommand);
+}
