@@ -23,6 +23,7 @@
 #include "cli/version_command.h"
 #include "drive/host_facts.h"
 #include "manage/admin_passthru.h"
+#include "transport/read_memo.h"
 #include "transport/run_scope.h"
 
 namespace {
@@ -105,6 +106,9 @@ int RunCommand(PCOMMONVARIABLES pRecord, CLICommandBase* pCommand, bool bIsUnitT
   if (pRecord->eMainFlag == SSD_VERSION_FLAG) {
     return DisplayKVRCLIVersion(pRecord->bAPIVersion, pRecord->bOlvaDecoderVersion);
   }
+  // The listing only reads: what its enumeration read serves its printers too.
+  std::unique_ptr<READ_MEMO_SCOPE> pListReads;
+  if (pRecord->eMainFlag == SSD_LIST_FLAG && pCommand == nullptr) pListReads.reset(new READ_MEMO_SCOPE());
   const bool bNeedsTable =
       pRecord->eMainFlag != SSD_NO_FLAG &&
       !(pRecord->eMainFlag == SSD_HELP_FLAG && !pRecord->bIsDriveNameSet);

@@ -101,21 +101,9 @@ int GetIdentifyDeviceData(PDRIVE_INFO pDrive, unsigned short* pIDD) {
   if (!pDrive || !pIDD) return QPX_STATUS_INVALID_PARAMETER;
   unsigned char* pData = reinterpret_cast<unsigned char*>(pIDD);
   memset(pData, 0, ATA_IDENTIFY_DATA_SIZE);
-  int nStatus = QPX_STATUS_SUCCESS;
-  if (pDrive->eDriveType != SATA ||
-      !RecallDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pData, ATA_IDENTIFY_DATA_SIZE)) {
-    ATA_TASKFILE tf;
-    memset(&tf, 0, sizeof(tf));
-    tf.input.ucSectorCount = 1;
-    tf.input.ucCommand = ATA_IDENTIFY_DEVICE;
-    int nLength = ATA_IDENTIFY_DATA_SIZE;
-    nStatus = RefineATAStatus(SendATACommand(pDrive, nullptr, ATA_DATA_IN, &tf, nullptr, pData, &nLength,
-                                             ATA_IDENTIFY_TIMEOUT_S),
-                              tf);
-    if (nStatus == QPX_STATUS_SUCCESS && pDrive->eDriveType == SATA) {
-      KeepDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pData, ATA_IDENTIFY_DATA_SIZE);
-    }
-  }
+  if (pDrive->eDriveType != SATA) return QPX_STATUS_SUCCESS;  // as SendATACommand: nothing is sent
+  ATA_TASKFILE tf;
+  const int nStatus = RefineATAStatus(SendIdentifyDevice(pDrive, &tf, pData, ATA_IDENTIFY_TIMEOUT_S), tf);
   if (nStatus == QPX_STATUS_ATA_ERROR_CMD_ABORTED) {
     // Some drives abort IDENTIFY DEVICE yet return whole data.
     const bool bUsable = CarriesIdentifyChecksum(pData) &&

@@ -27,12 +27,10 @@ QPX_STATUS GetExtendedFirmwareVersion(PDRIVE_INFO pDrive, char* strOut) {
   if (pDrive->eDriveType != SATA) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   unsigned short aIdentify[256] = {};
   unsigned char* pData = reinterpret_cast<unsigned char*>(aIdentify);
-  int nSize = sizeof(aIdentify);
+  const int nSize = sizeof(aIdentify);
   ATA_TASKFILE taskFile = {};
-  taskFile.input.ucCommand = ATA_IDENTIFY_DEVICE;
-  taskFile.input.ucSectorCount = 1;
-  QPX_STATUS status = static_cast<QPX_STATUS>(SendATACommand(pDrive, nullptr, ATA_DATA_IN, &taskFile, nullptr,
-                                                               pData, &nSize, kIdentifyTimeoutSeconds));
+  QPX_STATUS status =
+      static_cast<QPX_STATUS>(SendIdentifyDevice(pDrive, &taskFile, pData, kIdentifyTimeoutSeconds));
   if (status == QPX_STATUS_ATA_ERROR) {
     status = static_cast<QPX_STATUS>(CheckATAReturnStatus(taskFile.output.ucError));
   }

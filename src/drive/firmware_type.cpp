@@ -149,11 +149,7 @@ constexpr int kIdentifyTypeTimeoutS = 5;
 QPX_STATUS GetFirmwareTypeFromIdentify(PDRIVE_INFO pDrive, char* strType) {
   unsigned char aIdentify[ATA_IDENTIFY_DATA_SIZE] = {};
   ATA_TASKFILE currentTaskFile = {};
-  currentTaskFile.input.ucCommand = ATA_IDENTIFY_DEVICE;
-  currentTaskFile.input.ucSectorCount = 1;
-  int nSize = sizeof(aIdentify);
-  const int nStatus = SendATACommand(pDrive, nullptr, ATA_DATA_IN, &currentTaskFile, nullptr, aIdentify, &nSize,
-                                     kIdentifyTypeTimeoutS);
+  const int nStatus = SendIdentifyDevice(pDrive, &currentTaskFile, aIdentify, kIdentifyTypeTimeoutS);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage("GetFirmwareType", LOGLEVEL_ERROR, "SendATACommand failed with the status=%d\n", nStatus);
     return static_cast<QPX_STATUS>(nStatus);

@@ -239,15 +239,21 @@ int CheckATAReturnStatus(uint8_t ucError) {
 int GetIdentifyDeviceDataClientDrive(PDRIVE_INFO pDrive, unsigned char* pIDD) {
   if (pDrive == nullptr || pIDD == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   memset(pIDD, 0, ATA_IDENTIFY_DATA_SIZE);
-  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pIDD, ATA_IDENTIFY_DATA_SIZE)) return QPX_STATUS_SUCCESS;
   ATA_TASKFILE taskFile;
-  memset(&taskFile, 0, sizeof taskFile);
-  taskFile.input.ucSectorCount = 1;
-  taskFile.input.ucCommand = ATA_IDENTIFY_DEVICE;
-  int nSize = ATA_IDENTIFY_DATA_SIZE;
-  int nStatus = SendATACommandClientDrive(pDrive, nullptr, ATA_DATA_IN, &taskFile, nullptr, pIDD, &nSize,
-                                          ATA_IDENTIFY_TIMEOUT_S);
+  int nStatus = SendIdentifyDevice(pDrive, &taskFile, pIDD, ATA_IDENTIFY_TIMEOUT_S);
   if (nStatus == QPX_STATUS_ATA_ERROR) nStatus = CheckATAReturnStatus(taskFile.output.ucError);
+  return nStatus;
+}
+
+int SendIdentifyDevice(PDRIVE_INFO pDrive, PATA_TASKFILE pTaskFile, unsigned char* pIDD, int nTimeOut) {
+  if (pDrive == nullptr || pTaskFile == nullptr || pIDD == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  memset(pTaskFile, 0, sizeof *pTaskFile);
+  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pIDD, ATA_IDENTIFY_DATA_SIZE)) return QPX_STATUS_SUCCESS;
+  pTaskFile->input.ucSectorCount = 1;
+  pTaskFile->input.ucCommand = ATA_IDENTIFY_DEVICE;
+  int nSize = ATA_IDENTIFY_DATA_SIZE;
+  const int nStatus =
+      SendATACommandClientDrive(pDrive, nullptr, ATA_DATA_IN, pTaskFile, nullptr, pIDD, &nSize, nTimeOut);
   if (nStatus == QPX_STATUS_SUCCESS) KeepDriveRead(pDrive, DRIVE_READ_ATA_IDENTIFY, 0, pIDD, ATA_IDENTIFY_DATA_SIZE);
   return nStatus;
 }

@@ -186,3 +186,9 @@ int CheckATAReturnStatus(uint8_t ucError);
 // IDENTIFY DEVICE into the caller's 512-byte buffer (cleared first), without
 // a handle, 20 s; an ATA error is refined by its error register.
 int GetIdentifyDeviceDataClientDrive(PDRIVE_INFO pDrive, unsigned char* pIDD);
+
+// IDENTIFY DEVICE of a SATA drive with the caller's time-out into a
+// 512-byte buffer (not cleared), without a handle: SendATACommandClientDrive's
+// status, the registers in *pTaskFile. Within a read memo scope a drive that
+// answered once is answered from memory (0, registers zero).
+int SendIdentifyDevice(PDRIVE_INFO pDrive, PATA_TASKFILE pTaskFile, unsigned char* pIDD, int nTimeOut);

@@ -54,7 +54,9 @@ constexpr unsigned char kAtaSmartReads[] = {
 };
 constexpr unsigned char kAtaPassThrough16 = 0x85;
 constexpr unsigned char kAtaSmart = 0xB0;
-constexpr unsigned int kAtaPassThroughFeatures = 4;  // features 7:0
+constexpr unsigned char kAtaSanitize = 0xB4;  // feature 0000h: SANITIZE STATUS EXT
+constexpr unsigned int kAtaPassThroughFeaturesHigh = 3;  // features 15:8
+constexpr unsigned int kAtaPassThroughFeatures = 4;      // features 7:0
 constexpr unsigned int kAtaPassThroughCommand = 14;
 
 template <size_t N>
@@ -100,5 +102,6 @@ bool IsReadOnlyCommandBlock(const unsigned char* pCdb, unsigned int nCdbLength) 
   if (nCdbLength <= kAtaPassThroughCommand) return false;
   const unsigned char ucCommand = pCdb[kAtaPassThroughCommand];
   if (ucCommand == kAtaSmart) return Holds(kAtaSmartReads, pCdb[kAtaPassThroughFeatures]);
+  if (ucCommand == kAtaSanitize) return pCdb[kAtaPassThroughFeatures] == 0 && pCdb[kAtaPassThroughFeaturesHigh] == 0;
   return Holds(kAtaReads, ucCommand);
 }
