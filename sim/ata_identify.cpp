@@ -165,6 +165,7 @@ std::vector<uint8_t> AtaIdentifyData(const cJSON* pDrive) {
   for (int i = 0; i < 511; ++i) sum += id[i];
   id[511] = static_cast<uint8_t>((256 - (sum & 0xFF)) & 0xFF);
   if (BadIdentifyChecksum(pDrive)) id[511] ^= 0xFF;
+  if (NoIdentifyIntegrityWord(pDrive)) id[510] = id[511] = 0;
   return id;
 }
 

@@ -57,6 +57,8 @@ const cJSON* CommandFault(const cJSON* pDrive, const char* pOpcodeKey, int nOpco
 
 bool BadIdentifyChecksum(const cJSON* pDrive) { return JsonFlag(Faults(pDrive), "bad_identify_checksum", false); }
 
+bool NoIdentifyIntegrityWord(const cJSON* pDrive) { return JsonFlag(Faults(pDrive), "no_integrity_word", false); }
+
 bool NvmeMgmtUnavailable() { return JsonFlag(JsonItem(State(), "faults"), "nvme_mgmt_unavailable", false); }
 
 void HoldFaultLocks() {

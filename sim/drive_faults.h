@@ -22,6 +22,9 @@ bool CommandTimesOut(const cJSON* pDrive, int nOpcode);
 // features register, SCSI CDB byte 2, NVMe CDW10 bits 0-7); null when none.
 const cJSON* CommandFault(const cJSON* pDrive, const char* pOpcodeKey, int nOpcode, int nSub);
 bool BadIdentifyChecksum(const cJSON* pDrive);
+// faults.no_integrity_word: IDENTIFY DEVICE word 255 is zero (no signature,
+// no checksum), as on a drive that does not implement the integrity word.
+bool NoIdentifyIntegrityWord(const cJSON* pDrive);
 // Host-wide: faults.nvme_mgmt_unavailable of the state (the NVMe driver's
 // management interface cannot be opened).
 bool NvmeMgmtUnavailable();

@@ -115,6 +115,7 @@ int SendATACommandClientDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle,
     return QPX_STATUS_INVALID_PARAMETER;
   }
 
+  const uint8_t ucCommand = pTaskFile->input.ucCommand;  // the registers are overwritten by the answer
   ATA_PASSTHROUGH16 cdb;
   memset(&cdb, 0, sizeof cdb);
   SENSE_DATA sense;
@@ -134,7 +135,7 @@ int SendATACommandClientDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle,
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   if (IsNotReadyAnswer(sense)) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is not ready (busy), ATA command %02Xh not run\n",
-               pDrive->strDriveId, pTaskFile->input.ucCommand);
+               pDrive->strDriveId, ucCommand);
     return QPX_STATUS_DRIVE_IS_BUSY;
   }
 
@@ -163,7 +164,7 @@ int SendATACommandClientDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle,
   if (DataTransfer == ATA_DATA_IN && nBufferSize != 0 && nResidual >= nBufferSize &&
       nStatus == QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "ATA command %02Xh to %s returned no data (%u bytes asked)\n",
-               pTaskFile->input.ucCommand, pDrive->strDriveId, nBufferSize);
+               ucCommand, pDrive->strDriveId, nBufferSize);
     nStatus = QPX_STATUS_IO_ERROR;
   }
 
