@@ -107,6 +107,10 @@ std::vector<PCI_FUNCTION> Functions() {
 std::string AdapterSuffix(const PCI_FUNCTION& f) { return f.strAdapter.empty() ? "" : " [" + f.strAdapter + "]"; }
 
 int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
+  if (JsonFlag(JsonItem(State(), "faults"), "lspci_fail", false)) {  // host.json faults.lspci_fail
+    *pOutput = "lspci: Cannot open /proc/bus/pci: simulated failure\n";
+    return 1;
+  }
   bool numeric = false, dump = false, ids = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-n") numeric = true;

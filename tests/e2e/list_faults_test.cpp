@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\nThe host's storage device list (esxcli storage core device list) failed: SATA and SAS drives "
                    "are not listed\n" + Block("", kListFailure, "Device Error", 5)},
                   5, {}},
+        FaultCase{"PciListFails", Set("", "faults", R"({"lspci_fail": true})"), {"QV8M60P21100418", "QV4L60M20300977"},
+                  {"\nThe host's PCI device list (lspci -n) failed: NVMe drives are not listed\n" +
+                   Block("", kListFailure, "Device Error", 5)},
+                  5, {}},
         // The NVMe management interface cannot be opened: each NVMe adapter the host shows is reported.
         FaultCase{"NvmeManagementUnavailable", Set("", "faults", R"({"nvme_mgmt_unavailable": true})"),
                   {"QV8M60P21100418", "QV4L60M20300977"},

@@ -15,6 +15,7 @@
 #include "record/ata_layouts.h"
 #include "cmdset/ata_logs.h"
 #include "cmdset_test_host.h"
+#include "transport/read_memo.h"
 #include "sim/json_util.h"
 
 using cmdset_test::Byte;
@@ -30,6 +31,8 @@ TEST(AtaIdentify, ChecksumAndAbort) {
   } cases[] = {
       {"", QPX_STATUS_SUCCESS},
       {R"(, "faults": {"bad_identify_checksum": true})", QPX_STATUS_CHECKSUM_ERROR},
+      // Word 255 without the A5h signature carries no checksum to judge.
+      {R"(, "faults": {"no_integrity_word": true, "bad_identify_checksum": true})", QPX_STATUS_SUCCESS},
       // Aborted with no data: the empty buffer is not accepted.
       {R"(, "faults": {"fail": [{"ata_opcode": "0xEC", "error": "0x04", "status": "0x51"}]})",
        QPX_STATUS_ATA_ERROR_CMD_ABORTED},
@@ -42,6 +45,48 @@ TEST(AtaIdentify, ChecksumAndAbort) {
     auto trace = host.Trace("ata");
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(trace[0].strTaskFile, "000100000000ec");  // count 1, command ECh
+  }
+}
+
+// Within a memo scope a read that was answered is not sent again, until a
+// command that changes the drive (SMART DISABLE here) drops what was kept.
+TEST(AtaReadMemo, KeepsAnsweredReadsUntilTheDriveChanges) {
+  simtest::SimHost host(HostJson());
+  auto pDrive = Sata();
+  unsigned short ausIdentify[256];
+  unsigned char aucSmart[512];
+  {
+    const READ_MEMO_SCOPE reads;
+    ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), ausIdentify), QPX_STATUS_SUCCESS);
+    ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), ausIdentify), QPX_STATUS_SUCCESS);
+    ASSERT_EQ(AtaSMARTReadData(pDrive.get(), aucSmart), QPX_STATUS_SUCCESS);
+    ASSERT_EQ(AtaSMARTReadData(pDrive.get(), aucSmart), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(host.Trace("ata").size(), 2u);
+    EXPECT_NE(ausIdentify[27], 0);  // the kept data, not a cleared buffer
+    ASSERT_EQ(ManageSmartValue(pDrive.get(), false), QPX_STATUS_SUCCESS);
+    ASSERT_EQ(ManageSmartValue(pDrive.get(), true), QPX_STATUS_SUCCESS);
+    ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), ausIdentify), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(host.Trace("ata").size(), 5u);  // IDENTIFY goes out again
+  }
+  host.ClearTrace();
+  ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), ausIdentify), QPX_STATUS_SUCCESS);  // no scope: sent
+  EXPECT_EQ(host.Trace("ata").size(), 1u);
+}
+
+// A drive that answers "not ready" instead of running the command is busy;
+// a data-in command that moved nothing has not answered.
+TEST(AtaPassThrough, NotReadyIsBusyAndNoDataIsNoAnswer) {
+  {
+    simtest::SimHost host(HostJson("", R"(, "faults": {"busy": true})"));
+    auto pDrive = Sata();
+    unsigned short ausIdentify[256];
+    EXPECT_EQ(GetIdentifyDeviceData(pDrive.get(), ausIdentify), QPX_STATUS_DRIVE_IS_BUSY);
+  }
+  {
+    simtest::SimHost host(HostJson("", R"(, "faults": {"fail": [{"ata_opcode": "0xB0", "error": 0, "status": "0x50"}]})"));
+    auto pDrive = Sata();
+    unsigned char aucSmart[512];
+    EXPECT_EQ(AtaSMARTReadData(pDrive.get(), aucSmart), QPX_STATUS_IO_ERROR);
   }
 }
 
