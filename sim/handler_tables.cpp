@@ -39,8 +39,9 @@ extern const NVME_LOG_SET gNvmeEntryLogs;
 extern const NVME_LOG_SET gNvmeStandardLogs;
 extern const NVME_FEATURE_SET gNvmeStandardFeatures;
 extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
-// nvme_legacy_vendor.cpp
+// nvme_legacy_vendor.cpp, nvme_vendor_specific.cpp
 extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
+extern const NVME_HANDLER_SET gNvmePellwickHandlers;
 // nvme_io_commands.cpp
 extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
@@ -81,6 +82,7 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeLogHandlers,
     &gNvmeFeatureHandlers,
     &gNvmeLegacyVendorHandlers,
+    &gNvmePellwickHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 

@@ -1,21 +1,21 @@
 // The maker's older vendor opcodes C1h and C2h on a simulated NVMe
 // controller, from the drive's side: SMBus access. The older controllers
-// (PCI devices of the P8M60 line) take it on C1h, all others on C2h, as a
+// (PCI devices of the P8M60 line) take it on C1h, the partner ones on C2h, as a
 // command without data: CDW12 selects the interface (23h VPD access, 24h the
 // NVMe management interface), CDW13 is 1 to set and 0 to read, CDW14 is the
 // new state of a set (0 enables; the host sends FFh to disable). Completion
 // dword 0 of a read carries the state (0: enabled). The states persist in the
 // entry's "smbus": {"vpd": n, "nvme_mi": n}.
 //
-// C1h and C2h also carry the vendor-specific request/response protocol and
-// sub-command reads, all with data; those forms are not served here and
-// complete with Invalid Field (their handler belongs beside this one, in
-// SmbusOrOther).
+// On every other controller C1h and C2h carry the vendor-specific
+// request/response protocol (nvme_vendor_specific.cpp). The older and partner
+// controllers refuse the data forms with Invalid Field.
 #include <cstdint>
 
 #include "config/qpx_config.h"
 #include "sim/handler_tables.h"
 #include "sim/json_util.h"
+#include "sim/nvme_vendor_specific.h"
 
 namespace sim {
 
@@ -45,6 +45,10 @@ const char* StateMember(uint32_t uiSelector) {
 }
 
 void SmbusOrOther(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  if (!NvmeSmbusController(drive.pEntry)) {
+    NvmeVendorSpecific(drive, req, pReply);
+    return;
+  }
   const char* member = StateMember(req.Cdw(12));
   const uint32_t action = req.Cdw(13);
   if (req.uiLength != 0 || req.ucOpcode != SmbusOpcode(drive.pEntry) || !member ||

@@ -101,15 +101,22 @@ bool SelfTestLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<uint8_
 
 // ---- 07h / 08h: telemetry ----------------------------------------------------
 // "telemetry": {da1_blocks (2), da2_blocks (0), da3_blocks (0),
-// host_generation, controller_generation}. A header block, then the data
+// host_generation, controller_generation, controller_da1_blocks (0),
+// controller_da2_blocks (0), controller_da3_blocks (0)}; the controller_
+// areas are those of log 08h. A header block, then the data
 // blocks; data block b holds b (little-endian) in bytes 0-1, the generation
 // number in byte 2 and (b + i) mod 256 after it.
 std::vector<uint8_t> TelemetryLog(const DRIVE_REF& drive, uint8_t ucLogId, uint8_t ucGeneration) {
   const cJSON* t = JsonItem(drive.pEntry, "telemetry");
   // The last-block fields are 16 bits wide.
-  const uint64_t da1 = std::min<uint64_t>(JsonU64(t, "da1_blocks", 2), 0xFFFF);
-  const uint64_t da2 = std::min<uint64_t>(da1 + JsonU64(t, "da2_blocks"), 0xFFFF);
-  const uint64_t da3 = std::min<uint64_t>(da2 + JsonU64(t, "da3_blocks"), 0xFFFF);
+  // Log 08h has its own data areas, empty unless the drive panicked.
+  const bool bController = ucLogId == 0x08;
+  const uint64_t da1 = std::min<uint64_t>(
+      bController ? JsonU64(t, "controller_da1_blocks") : JsonU64(t, "da1_blocks", 2), 0xFFFF);
+  const uint64_t da2 =
+      std::min<uint64_t>(da1 + JsonU64(t, bController ? "controller_da2_blocks" : "da2_blocks"), 0xFFFF);
+  const uint64_t da3 =
+      std::min<uint64_t>(da2 + JsonU64(t, bController ? "controller_da3_blocks" : "da3_blocks"), 0xFFFF);
   std::vector<uint8_t> log((da3 + 1) * kTelemetryBlock, 0);
   log[0] = ucLogId;
   uint32_t oui = static_cast<uint32_t>(JsonU64(drive.pEntry, "ieee_oui"));

@@ -12,6 +12,7 @@
 #include "sim/drive_faults.h"
 #include "sim/host_state.h"
 #include "sim/nvme_mgmt.h"
+#include "sim/nvme_vendor_specific.h"
 
 namespace sim {
 
@@ -74,6 +75,7 @@ void ResetHost() {
   std::lock_guard<std::recursive_mutex> guard(HostMutex());
   ResetDiskDevices();
   ResetMgmt();
+  ResetVendorSpecific();
   ReleaseFaultLocks();
   ResetState();
   gstrHostFolder.clear();

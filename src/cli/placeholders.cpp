@@ -18,7 +18,6 @@
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
 #include "cmdset/ata_set_features.h"
-#include "vu/nvme_vs_catalogue.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
 
@@ -71,7 +70,6 @@ int ValidateNameSpaceSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNo
 int VUUnlockAll(PDRIVE_INFO, PATA_TASKFILE, PATA_TASKFILE, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 int VULockCommand(PDRIVE_INFO) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 int VUGetFirmwareVersion(PDRIVE_INFO, unsigned char*, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
-int GetFirmwareVersionNVME(PDRIVE_INFO, unsigned char**, int*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 
 // ---- Command handlers the dispatcher calls --------------------------------------
 
