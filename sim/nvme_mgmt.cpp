@@ -44,8 +44,9 @@ const size_t kUioAddr = 104;       // u64
 const size_t kAdapterEntrySize = 80;
 const size_t kMaxAdapters = 64;
 
-// Host-to-device data up to this length is recorded in the trace.
-const uint32_t kTracedDataOutBytes = 512;
+// Host-to-device data up to this length (a vendor-specific request buffer)
+// is recorded in the trace.
+const uint32_t kTracedDataOutBytes = 4096;
 
 // Driver status of a request to an offline controller, and of a command that
 // timed out (errno values, as the driver reports them).

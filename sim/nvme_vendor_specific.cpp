@@ -293,11 +293,11 @@ void Response(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pRepl
   }
   if (nLeft > nRoom && p.nSegment == 0) {
     PutStatusOnly(pReply, p, kStatusReadTooSmall);
-    PutLe32(pReply->data.data() + 8, static_cast<uint32_t>(nLeft));
+    PutLe32(pReply->data.data() + 8, static_cast<uint32_t>(nLeft) + p.nOverReport);
     return;
   }
   const size_t nSend = nLeft < nRoom ? nLeft : nRoom;
-  PutResponse(pReply, p, kStatusSuccess, pLeft, nSend, static_cast<uint32_t>(nLeft) + p.nOverReport);
+  PutResponse(pReply, p, kStatusSuccess, pLeft, nSend, static_cast<uint32_t>(nLeft) + (nLeft ? p.nOverReport : 0));
   state.bPending = false;
 }
 
