@@ -213,7 +213,21 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
     state.pending = p;
     return;
   }
-  if (p.usClass == 3 && p.usCode == 0x18) {
+  // The script is read before the command changes the entry (which makes
+  // the entry's pointers stale).
+  if (JsonItem(script, "answer_size"))
+    p.answer = Pattern(static_cast<size_t>(JsonU64(script, "answer_size")), p.usClass, p.usCode);
+  const bool bScriptedStatus = JsonItem(script, "status") != nullptr;
+  if (bScriptedStatus) p.usFinalStatus = static_cast<uint16_t>(JsonU64(script, "status"));
+  const cJSON* inProcess = JsonItem(script, "in_process");
+  p.nInProcessLeft = cJSON_IsString(inProcess) && std::string(inProcess->valuestring) == "forever"
+                         ? -1
+                         : static_cast<int64_t>(JsonU64(script, "in_process"));
+  p.nSegment = static_cast<uint32_t>(JsonU64(script, "segment_size"));
+  p.nOverReport = static_cast<uint32_t>(JsonU64(script, "over_report"));
+  // A scripted status refuses the command: nothing is carried out.
+  if (bScriptedStatus) {
+  } else if (p.usClass == 3 && p.usCode == 0x18) {
     p.answer = VersionAnswer(drive.pEntry);
   } else if (p.usClass == 2 && p.usCode == 5) {
     p.usFinalStatus = EventLogMarker(drive, p.ucDataFormat, payload);
@@ -224,15 +238,6 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
   } else if (p.usClass == 0x8004 && p.usCode == 0x0D) {
     CountFaDump(drive);
   }
-  if (JsonItem(script, "answer_size"))
-    p.answer = Pattern(static_cast<size_t>(JsonU64(script, "answer_size")), p.usClass, p.usCode);
-  if (JsonItem(script, "status")) p.usFinalStatus = static_cast<uint16_t>(JsonU64(script, "status"));
-  const cJSON* inProcess = JsonItem(script, "in_process");
-  p.nInProcessLeft = cJSON_IsString(inProcess) && std::string(inProcess->valuestring) == "forever"
-                         ? -1
-                         : static_cast<int64_t>(JsonU64(script, "in_process"));
-  p.nSegment = static_cast<uint32_t>(JsonU64(script, "segment_size"));
-  p.nOverReport = static_cast<uint32_t>(JsonU64(script, "over_report"));
   // A version-3 payload header asks for the answer from its data offset.
   p.bVersion3 = payload.size() >= kV3Length && GetLe32(payload.data()) == kV3Version &&
                 GetLe32(payload.data() + 4) == kV3Length;

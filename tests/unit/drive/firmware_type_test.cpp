@@ -12,6 +12,7 @@
 #include "drive/firmware_type.h"
 #include "unit/drive/drive_text_fixture.h"
 #include "unit/drive/sim_sata_fixture.h"
+#include "unit/vu/vs_test_host.h"
 
 using namespace drive_fixture;
 
@@ -267,6 +268,31 @@ TEST(FirmwareBuildId, FailedReads) {
     char strText[FIRMWARE_BUILD_ID_SIZE] = {};
     EXPECT_NE(GetFirmwareSHAvalue(pDrive.get(), strText), QPX_STATUS_SUCCESS) << pDrive->eModel;
     EXPECT_STREQ(strText, "NA") << pDrive->eModel;
+  }
+}
+
+// NVMe drives read the version document through the vendor-specific
+// protocol of the simulated drive.
+TEST(FirmwareBuildId, NvmeVersionDocument) {
+  struct Case {
+    const char* strName;
+    const char* strVendorSpecific;
+    QPX_STATUS eStatus;
+    const char* strExpected;
+  } cases[] = {
+      {"FWCID found", R"({"fwcid": "a1b2c3d4"})", QPX_STATUS_SUCCESS, "a1b2c3d4"},
+      {"FWCID absent", "{}", QPX_STATUS_SUCCESS, "NA"},
+      {"not JSON", R"({"version_text": "FW 1.0"})", QPX_STATUS_INVALID_PARAMETER, "NA"},
+      // Segments of 7 bytes put together and parsed as text.
+      {"segmented document", R"({"fwcid": "5e6f", "script": {"segment_size": 7}})", QPX_STATUS_SUCCESS, "5e6f"},
+      {"drive refuses", R"({"script": {"status": 4}})", static_cast<QPX_STATUS>(169), "NA"},
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host(vu_test::VsHostJson(vu_test::kDeviceTirnel, c.strVendorSpecific));
+    auto pDrive = vu_test::Nvme(P4L60PRO, 4);
+    char strText[FIRMWARE_BUILD_ID_SIZE] = {};
+    EXPECT_EQ(GetFirmwareSHAvalue(pDrive.get(), strText), c.eStatus) << c.strName;
+    EXPECT_STREQ(strText, c.strExpected) << c.strName;
   }
 }
 
