@@ -188,6 +188,21 @@ void PutStatusOnly(NVME_REPLY* pReply, const PENDING& p, uint16_t usStatus) {
   PutResponse(pReply, p, usStatus, nullptr, 0, 0);
 }
 
+// What the drive does for the commands it knows.
+void CarryOut(const DRIVE_REF& drive, const std::vector<uint8_t>& payload, PENDING* p) {
+  if (p->usClass == 3 && p->usCode == 0x18) {
+    p->answer = VersionAnswer(drive.pEntry);
+  } else if (p->usClass == 2 && p->usCode == 5) {
+    p->usFinalStatus = EventLogMarker(drive, p->ucDataFormat, payload);
+  } else if (p->usClass == 2 && p->usCode == 0x21) {
+    SetPanic(drive, true);
+  } else if (p->usClass == 0x8000 && p->usCode == 0x1E) {
+    SetPanic(drive, false);
+  } else if (p->usClass == 0x8004 && p->usCode == 0x0D) {
+    CountFaDump(drive);
+  }
+}
+
 void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   if (req.nDirection != SIM_DATA_OUT || !req.pData || req.uiLength < kHeader) {
     pReply->ucSc = kNvmeScInvalidField;
@@ -226,18 +241,7 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
   p.nSegment = static_cast<uint32_t>(JsonU64(script, "segment_size"));
   p.nOverReport = static_cast<uint32_t>(JsonU64(script, "over_report"));
   // A scripted status refuses the command: nothing is carried out.
-  if (bScriptedStatus) {
-  } else if (p.usClass == 3 && p.usCode == 0x18) {
-    p.answer = VersionAnswer(drive.pEntry);
-  } else if (p.usClass == 2 && p.usCode == 5) {
-    p.usFinalStatus = EventLogMarker(drive, p.ucDataFormat, payload);
-  } else if (p.usClass == 2 && p.usCode == 0x21) {
-    SetPanic(drive, true);
-  } else if (p.usClass == 0x8000 && p.usCode == 0x1E) {
-    SetPanic(drive, false);
-  } else if (p.usClass == 0x8004 && p.usCode == 0x0D) {
-    CountFaDump(drive);
-  }
+  if (!bScriptedStatus) CarryOut(drive, payload, &p);
   // A version-3 payload header asks for the answer from its data offset.
   p.bVersion3 = payload.size() >= kV3Length && GetLe32(payload.data()) == kV3Version &&
                 GetLe32(payload.data() + 4) == kV3Length;

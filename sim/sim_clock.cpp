@@ -1,5 +1,6 @@
 #include "sim/sim_clock.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -46,7 +47,14 @@ double ClockScale() {
   return scale > 0 ? scale : 1.0;
 }
 
+namespace {
+std::atomic<uint64_t> gullSleptMs{0};
+}  // namespace
+
+uint64_t SleptMs() { return gullSleptMs.load(); }
+
 void SleepMs(unsigned int uiMilliseconds) {
+  gullSleptMs += uiMilliseconds;
   double us = uiMilliseconds * 1000.0 / ClockScale();
   if (us >= 1) usleep(static_cast<useconds_t>(us));
 }

@@ -18,6 +18,9 @@ double ClockScale();
 // The real monotonic clock, for measuring real programs.
 uint64_t RealMonotonicUs();
 void SleepMs(unsigned int uiMilliseconds);
+// Simulated milliseconds this process has slept (for benchmarks: modelled
+// time is the modelled cost plus the sleeps).
+uint64_t SleptMs();
 time_t TimeNow();
 uint64_t MonotonicMs();
 
