@@ -105,12 +105,13 @@ bool IsVtSweepAnswer(const NVME_VS_CMD_RESP& h) { return h.usCmdClass == kNandCl
 // zero byte, freed unless handed over.
 class Answer {
  public:
+  explicit Answer(const char* strModule) : m_strModule(strModule) {}
   ~Answer() { free(m_pData); }
   // Appends nLength bytes (zeros when pData is null); false when the total
   // would pass the cap or memory runs out (*pnStatus says which).
   bool Append(const void* pData, uint32_t nLength, int* pnStatus) {
     if (nLength > qpxconfig::kNvmeVsAnswerSizeCap - m_nSize) {
-      LogMessage(kModule, LOGLEVEL_ERROR, "VS answer of more than %u bytes refused\n",
+      LogMessage(m_strModule, LOGLEVEL_ERROR, "VS answer of more than %u bytes refused\n",
                  qpxconfig::kNvmeVsAnswerSizeCap);
       *pnStatus = VS_RESULT_PROCESSING_ERROR;
       return false;
@@ -145,6 +146,7 @@ class Answer {
   }
 
  private:
+  const char* m_strModule;
   unsigned char* m_pData = nullptr;
   uint32_t m_nSize = 0;
 };
@@ -227,7 +229,7 @@ bool AppendResponse(const Reader& reader, const HEADER_RULES& rules, bool bSegme
 int DeliverSingle(const Reader& reader, const HEADER_RULES& rules, unsigned char** ppOut, int* pnSize,
                   uint8_t* pucFormat) {
   if (reader.PayloadSize() == 0 || !ppOut || !pnSize) return QPX_STATUS_SUCCESS;
-  Answer answer;
+  Answer answer(reader.Module());
   int nStatus = QPX_STATUS_SUCCESS;
   if (!AppendResponse(reader, rules, false, &answer, &nStatus)) return nStatus;
   if (pucFormat) *pucFormat = reader.Header().ucRespDataFormat;
@@ -279,7 +281,7 @@ int CollectSegments(Reader& reader, const HEADER_RULES& rules, unsigned char** p
     LogMessage(reader.Module(), LOGLEVEL_ERROR, "Output buffer is null but payload was returned!");
     return QPX_STATUS_INVALID_PARAMETER;
   }
-  Answer answer;
+  Answer answer(reader.Module());
   int nStatus = QPX_STATUS_SUCCESS;
   while (reader.Status() == VS_STATUS_DATA_SEGMENTED) {
     if (!AppendResponse(reader, rules, true, &answer, &nStatus)) return nStatus;
@@ -461,7 +463,7 @@ int ProcessTirnelType3HdrVSCommandNVME(PDRIVE_INFO pDrive, NVME_VS_CMD_REQ* pCom
   if (!pDrive || !pCommand || !pVsInputHdr) return QPX_STATUS_INVALID_PARAMETER;
   Reader reader(pDrive, kType3Module, kDefaultReadSize);
   if (!reader.Ready()) return QPX_STATUS_MALLOC_FAILED;
-  Answer answer;
+  Answer answer(kType3Module);
   for (;;) {
     pVsInputHdr->uiPayloadDataOffset = answer.Size();
     int nStatus = SubmitLogged(kType3Module, pDrive, pCommand);

@@ -17,6 +17,7 @@
 #include "unit/cli/fresh_process.h"
 #include "vs_test_host.h"
 #include "vu/nvme_vs_catalogue.h"
+#include "vu/nvme_vs_operation.h"
 
 using namespace vu_test;
 
@@ -130,6 +131,14 @@ TEST(NvmeVsCatalogue, RequestsSent) {
     EXPECT_EQ(PayloadHex(r, nPayload), c.strPayload) << c.strName;
     // Tirnel group: NSID 0; others NSID 1.
     EXPECT_EQ(Cdw(r, 1), std::string(c.strDevice) == kDeviceTirnel ? 0u : 1u) << c.strName;
+  }
+}
+
+// The operation table is indexed by its ids.
+TEST(NvmeVsCatalogue, OperationTableInOrder) {
+  for (int i = 0; i < VS_OP_COUNT; ++i) {
+    EXPECT_EQ(gaVSOperations[i].eId, i) << gaVSOperations[i].strName;
+    ASSERT_NE(gaVSOperations[i].strName, nullptr) << i;
   }
 }
 
