@@ -8,6 +8,7 @@
 
 #include "sim/host_state.h"
 #include "sim/json_util.h"
+#include "sim/raid_controller.h"
 #include "sim/sim_host.h"
 
 namespace sim {
@@ -175,6 +176,11 @@ bool UpdateDrive(const std::string& id, const std::function<void(cJSON* pDrive)>
         found = true;
         return;
       }
+    }
+    // The drives behind RAID controllers.
+    if (cJSON* member = FindRaidMemberDrive(root, id)) {
+      change(member);
+      found = true;
     }
   });
   return written && found;

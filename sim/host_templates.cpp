@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include <cjson/cJSON.h>
 
@@ -23,12 +24,48 @@ const HOST_TEMPLATE gaTemplates[] = {
 #include "sim/host_templates.inc"
 };
 
-}  // namespace
-
-const char* TemplateText(const std::string& name) {
+const char* RawTemplateText(const std::string& name) {
   for (const HOST_TEMPLATE& t : gaTemplates)
     if (name == t.pName) return t.pText;
   return nullptr;
+}
+
+// A template with "base" is that template with its own members added:
+// arrays are appended to the base's, other values replace the base's.
+std::string MergedTemplate(const char* pText) {
+  cJSON* own = cJSON_Parse(pText);
+  const char* pBase = own ? RawTemplateText(JsonText(own, "base")) : nullptr;
+  cJSON* merged = pBase ? cJSON_Parse(pBase) : nullptr;
+  if (!merged) {
+    cJSON_Delete(own);
+    return pText;
+  }
+  for (cJSON* item = own->child; item; item = item->next) {
+    if (std::strcmp(item->string, "base") == 0) continue;
+    cJSON* mine = cJSON_GetObjectItemCaseSensitive(merged, item->string);
+    if (cJSON_IsArray(mine) && cJSON_IsArray(item)) {
+      for (cJSON* e = item->child; e; e = e->next) cJSON_AddItemToArray(mine, cJSON_Duplicate(e, true));
+    } else {
+      JsonSet(merged, item->string, cJSON_Duplicate(item, true));
+    }
+  }
+  char* printed = cJSON_Print(merged);
+  std::string text = printed ? printed : pText;
+  cJSON_free(printed);
+  cJSON_Delete(merged);
+  cJSON_Delete(own);
+  return text;
+}
+
+}  // namespace
+
+const char* TemplateText(const std::string& name) {
+  const char* pText = RawTemplateText(name);
+  if (!pText || !std::strstr(pText, "\"base\"")) return pText;
+  static std::map<std::string, std::string> merged;
+  auto it = merged.find(name);
+  if (it == merged.end()) it = merged.emplace(name, MergedTemplate(pText)).first;
+  return it->second.c_str();
 }
 
 std::vector<std::string> TemplateNames() {

@@ -142,6 +142,18 @@ const ATA_HANDLER gaAtaCore[] = {
 
 extern const ATA_HANDLER_SET gAtaCoreHandlers = {gaAtaCore, sizeof gaAtaCore / sizeof gaAtaCore[0]};
 
+const cJSON* AtaAnswer(const DRIVE_REF& drive, const ATA_REQUEST& request, ATA_REPLY* pReply) {
+  const cJSON* fault = CommandFault(drive.pEntry, "ata_opcode", request.ucCommand, request.ucFeatures);
+  const ATA_HANDLER* handler = FindAtaHandler(request.ucCommand);
+  if (fault)
+    AnswerFromFault(fault, pReply);
+  else if (!handler || (handler->nDirection != SIM_DATA_ANY && handler->nDirection != request.nDirection))
+    AtaAbort(pReply);
+  else
+    handler->pfnHandler(drive, request, pReply);
+  return fault;
+}
+
 void AtaAbort(ATA_REPLY* pReply) {
   pReply->ucError = kAtaErrorAbort;
   pReply->ucStatus = 0x51;
@@ -162,14 +174,7 @@ void SataAnswer(const DRIVE_REF& drive, const SCSI_REQUEST& request, SCSI_REPLY*
   }
   TraceTaskFile(ata, pTrace);
   ATA_REPLY ans;
-  const cJSON* fault = CommandFault(drive.pEntry, "ata_opcode", ata.ucCommand, ata.ucFeatures);
-  const ATA_HANDLER* handler = FindAtaHandler(ata.ucCommand);
-  if (fault)
-    AnswerFromFault(fault, &ans);
-  else if (!handler || (handler->nDirection != SIM_DATA_ANY && handler->nDirection != ata.nDirection))
-    AtaAbort(&ans);
-  else
-    handler->pfnHandler(drive, ata, &ans);
+  const cJSON* fault = AtaAnswer(drive, ata, &ans);
   BuildAtaSense(ata, ckCond, ans, pReply);
   if (fault) SpoilSenseFromFault(fault, pReply);
   if (ata.nDirection == SIM_DATA_IN && (ans.ucStatus & kAtaStatusErr) == 0) pReply->data.swap(ans.data);

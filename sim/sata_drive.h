@@ -65,6 +65,11 @@ const uint8_t kAtaErrorAbort = 0x04;
 // (ABRT), status 51h (DRDY, DSC, ERR).
 void AtaAbort(ATA_REPLY* pReply);
 
+// Answers one ATA command, however it reached the drive: a matching fail
+// row of the drive's faults, else its handler, else the refusal. Returns the
+// fail row that answered, or null.
+const cJSON* AtaAnswer(const DRIVE_REF& drive, const ATA_REQUEST& request, ATA_REPLY* pReply);
+
 // Answers one CDB of SG_IO to a SATA drive: ATA PASS-THROUGH(16) here, any
 // other CDB through the SCSI table. Adds "taskfile" (and "taskfile_ext") to
 // the trace record and sets its "op" to the ATA command.

@@ -296,4 +296,11 @@ static_assert(sizeof kNvmeTrimAddressesCRLC / sizeof kNvmeTrimAddressesCRLC[0] =
 static_assert(sizeof kNvmeTrimAddressesNAND / sizeof kNvmeTrimAddressesNAND[0] == 97, "97 NAND trim addresses");
 static_assert(sizeof kNvmeTrimAddressesTempco / sizeof kNvmeTrimAddressesTempco[0] == 16, "16 tempco addresses");
 
+// ---- Run-time libraries -------------------------------------------------------
+
+// The RAID controller management library, opened by this absolute path only
+// (never by bare name through the loader's search path: the tool runs as
+// root). PLACEHOLDER: the install folder was not given; set the host's one.
+constexpr char kRaidLibraryPath[] = "/opt/quvera/lib/libstorelib.so";  // placeholder
+
 }  // namespace qpxconfig

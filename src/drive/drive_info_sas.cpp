@@ -12,6 +12,7 @@
 #include "drive/sas_drive_operations.h"
 #include "drive/sas_log_pages.h"
 #include "platform/platform.h"
+#include "transport/raid_library.h"
 
 namespace {
 
@@ -56,8 +57,14 @@ QPX_STATUS GetDriveInfoSAS(PDRIVE_INFO pDrive) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get native max address\n");
     return eStatus;
   }
-  // The TCG discovery runs here for a drive with eTCGStatus not 0 (through
-  // the RAID library for a MegaRAID member); its failure ends the fill.
+  // The TCG discovery runs here for a drive with eTCGStatus not 0; its
+  // failure ends the fill. A MegaRAID member is asked through the RAID library.
+  if (pDrive->eTCGStatus != TCG_STATUS_NOT_SUPPORTED && pDrive->sAvagoRaidInfo.bIsMegaRAID &&
+      (eStatus = GetTCGDetailsStorelib(pDrive)) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get discovery details from %s, unable to check locked status!\n",
+               pDrive->strDriveId);
+    return eStatus;
+  }
   eStatus = pDrive->eModel == DASK2 ? GetDASK2SMARTData(pDrive) : GetSASSMARTData(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get device smart details from %s!\n", pDrive->strDriveId);

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "transport/device_handle.h"
 #include "transport/nvme_mgmt.h"
+#include "transport/raid_library.h"
 
 namespace {
 
@@ -190,11 +191,15 @@ QPX_STATUS GetDriverInfo(PDRIVE_INFO pDrive) {
   CopyText(pDriverInfo->strHostName, sizeof pDriverInfo->strHostName, facts.strNodeName);
   CopyText(pDriverInfo->strOperatingSystem, sizeof pDriverInfo->strOperatingSystem,
            facts.strSystemName + " " + facts.strRelease);
-  if (pDrive->eDriveType == NVME) return GetNvmeDriverPackage(pDriverInfo);
-  if (pDrive->eDriveType == SATA || pDrive->eDriveType == SAS) {
+  QPX_STATUS eStatus = QPX_STATUS_SUCCESS;
+  if (pDrive->eDriveType == NVME) {
+    eStatus = GetNvmeDriverPackage(pDriverInfo);
+  } else if (pDrive->eDriveType == SATA || pDrive->eDriveType == SAS) {
     GetVMwareDriverVersion(pDriverInfo, pDrive);  // the host may name no driver: not a failure
   }
-  return QPX_STATUS_SUCCESS;
+  // A RAID member's driver is the controller's, as the RAID library names it.
+  if (pDrive->sAvagoRaidInfo.bIsMegaRAID) return GetDriverVersionStorelib(pDrive);
+  return eStatus;
 }
 
 bool GetHostRelease(char* strRelease, size_t nSize) {

@@ -13,10 +13,11 @@
 //                   PlatformDeviceClose
 //   NVMe management PlatformMgmtInit, PlatformMgmtInvoke, PlatformMgmtDestroy
 //                   (declared in vmk_mgmt.h), PlatformNvmePassthruCarried
+//   Run-time libs   PlatformLibraryOpen, PlatformLibrarySymbol, PlatformLibraryClose
 //   Host paths      PlatformHostPath
 //   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
 //
-// Later kinds (run-time libraries, digests) are added here as they are needed.
+// Later kinds (digests) are added here as they are needed.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,17 @@ void PlatformDeviceClose(int nFd);
 // addressed by adapter name (the pass-through command) and NVMe I/O
 // commands. The ESXi host's driver offers neither to this program.
 bool PlatformNvmePassthruCarried();
+
+// ---- Run-time libraries ----------------------------------------------------
+
+// Opens a shared library by its absolute host path with lazy binding; a
+// relative path or a bare name is refused (EINVAL), so that the loader's
+// search path never decides which code runs. Returns a handle, or null with
+// *pnError (may be null) set to the system error number.
+void* PlatformLibraryOpen(const char* pPath, int* pnError);
+// The address of an exported symbol of an open library, or null.
+void* PlatformLibrarySymbol(void* hLibrary, const char* pName);
+void PlatformLibraryClose(void* hLibrary);
 
 // ---- Host paths ------------------------------------------------------------
 

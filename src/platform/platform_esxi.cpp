@@ -1,11 +1,13 @@
 // The real ESXi host: host programs through posix_spawn (program_spawn.h),
 // disk devices through open and ioctl(SG_IO), the VMkernel management library
-// linked on the host, host paths unchanged.
+// linked on the host, run-time libraries through dlopen, host paths unchanged.
 #include "platform/platform.h"
 #include "platform/program_spawn.h"
 #include "platform/vmk_mgmt.h"
 
+#include <cerrno>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,6 +29,26 @@ int PlatformDeviceSgIo(int nFd, sg_io_hdr_t* pHeader) { return ioctl(nFd, SG_IO,
 
 void PlatformDeviceClose(int nFd) {
   if (nFd >= 0) close(nFd);
+}
+
+void* PlatformLibraryOpen(const char* pPath, int* pnError) {
+  if (pPath == nullptr || pPath[0] != '/') {
+    if (pnError) *pnError = EINVAL;
+    return nullptr;
+  }
+  errno = 0;
+  void* hLibrary = dlopen(pPath, RTLD_LAZY | RTLD_LOCAL);
+  // dlopen does not always set errno: a library that is not there is ENOENT.
+  if (hLibrary == nullptr && pnError) *pnError = errno != 0 ? errno : ENOENT;
+  return hLibrary;
+}
+
+void* PlatformLibrarySymbol(void* hLibrary, const char* pName) {
+  return hLibrary && pName ? dlsym(hLibrary, pName) : nullptr;
+}
+
+void PlatformLibraryClose(void* hLibrary) {
+  if (hLibrary) dlclose(hLibrary);
 }
 
 std::string PlatformHostPath(const char* pHostPath) { return pHostPath ? pHostPath : ""; }

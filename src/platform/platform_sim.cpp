@@ -4,6 +4,7 @@
 #include "sim/disk_devices.h"
 #include "sim/host_programs.h"
 #include "sim/nvme_mgmt.h"
+#include "sim/raid_library_host.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_host.h"
 
@@ -31,6 +32,12 @@ int PlatformMgmtInvoke(vmk_MgmtUserHandle hHandle, uint64_t ullInstanceId, uint6
 int PlatformMgmtDestroy(vmk_MgmtUserHandle hHandle) { return sim::MgmtDestroy(hHandle); }
 
 bool PlatformNvmePassthruCarried() { return sim::NvmePassthruCarried(); }
+
+void* PlatformLibraryOpen(const char* pPath, int* pnError) { return sim::LibraryOpen(pPath, pnError); }
+
+void* PlatformLibrarySymbol(void* hLibrary, const char* pName) { return sim::LibrarySymbol(hLibrary, pName); }
+
+void PlatformLibraryClose(void* hLibrary) { sim::LibraryClose(hLibrary); }
 
 std::string PlatformHostPath(const char* pHostPath) { return sim::MapHostPath(pHostPath); }
 

@@ -4,7 +4,7 @@
 
 #include "base/log.h"
 #include "base/status.h"
-#include "transport/raid_library.h"
+#include "transport/raid_passthrough.h"
 #include "transport/read_memo.h"
 #include "transport/scsi_passthrough.h"
 

@@ -173,7 +173,7 @@ TEST(Enumeration, TypesANamedDevice) {
       {"/vmfs/devices/disks/naa.0000000000000001", QPX_STATUS_DRIVE_NOT_FOUND, SAS, nullptr},  // path missing
       {"/vmfs/devices/disks/t10.ATA_____BUSY", QPX_STATUS_DRIVE_IS_BUSY, SAS, nullptr},
       {"MRAID1:300", QPX_STATUS_DRIVE_NOT_VALID, 0, "mraid1:300"},
-      {"mraid1:3", QPX_STATUS_DRIVE_NOT_VALID, 0, nullptr},  // no RAID library on this host
+      {"mraid1:3", QPX_STATUS_SYSTEM_ERROR, 0, nullptr},  // no RAID library on this host
       // Only plain device names directly under the disk folder.
       {"/vmfs/devices/disks/../../../etc/passwd", QPX_STATUS_INVALID_PARAMETER, 0, nullptr},
       {"/vmfs/devices/disks/t10.ATA_____SATA_ZERO/../naa.x", QPX_STATUS_INVALID_PARAMETER, 0, nullptr},

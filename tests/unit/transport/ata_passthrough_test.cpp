@@ -10,7 +10,7 @@
 
 #include "base/status.h"
 #include "transport/ata_passthrough.h"
-#include "transport/raid_library.h"
+#include "transport/raid_passthrough.h"
 #include "transport_test_host.h"
 #include "unit/base/temp_dir.h"
 
@@ -307,9 +307,10 @@ TEST(AtaArguments, RaidMembersGoToTheRaidLibraryPath) {
   ATA_TASKFILE tf;
   memset(&tf, 0, sizeof tf);
   tf.input.ucCommand = 0xE7;
-  // The RAID controller library path answers "not supported" for now.
+  // This host has no RAID controller library: the command fails with 7 and
+  // nothing reaches any drive.
   EXPECT_EQ(SendATACommand(pDrive.get(), nullptr, ATA_NO_DATA, &tf, nullptr, nullptr, nullptr, 10),
-            QPX_STATUS_COMMAND_NOT_SUPPORTED);
+            QPX_STATUS_IO_ERROR);
   EXPECT_TRUE(host.Trace().empty());
 }
 
