@@ -522,6 +522,7 @@ int RaidProcessLibCommand(void* pPacket) {
   cJSON_AddStringToObject(call.pTrace, "kind", "raid");
   cJSON_AddStringToObject(call.pTrace, "op", op);
   cJSON_AddNumberToObject(call.pTrace, "ctrl", call.k.uiCtrlId);
+  cJSON_AddNumberToObject(call.pTrace, "record", call.k.uiDataSize);
   cJSON_AddNumberToObject(call.pTrace, "length", call.k.uiDataSize);
 
   int result = kUnknownCommand;
