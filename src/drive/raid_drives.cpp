@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "base/log.h"
@@ -259,19 +260,68 @@ void CopyProbeIdentity(PDRIVE_INFO pDrive, const DRIVE_INFO& probe) {
   }
 }
 
-// Array membership and the OS device of the logical drive; failures are
-// only logged.
-void SetArrayPlacement(PDRIVE_INFO pDrive) {
-  unsigned char ucLD = kNoLogicalDrive;
-  if (IsDriveInArray(pDrive, &ucLD) != QPX_STATUS_SUCCESS) {
-    LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to determine if drive mraid%u:%u is in an array.",
-               pDrive->sAvagoRaidInfo.ucRaidCtrlID, pDrive->sAvagoRaidInfo.ucRaidDeviceId);
-    return;
+// The logical drives of a controller: for each device id, the target id of
+// the first logical drive that lists it (the whole id is compared: the low
+// byte of an id above 255 would name another drive). 19 when the list of
+// logical drives cannot be read; a logical drive whose members cannot be
+// read is skipped.
+typedef std::map<uint16_t, uint8_t> ARRAY_MEMBERSHIP;
+
+QPX_STATUS ReadArrayMembership(uint8_t ucCtrlId, ARRAY_MEMBERSHIP* pMembership) {
+  pMembership->clear();
+  std::unique_ptr<MR_LD_LIST> pLDList(new MR_LD_LIST());
+  if (GetLogicalDeviceList(ucCtrlId, pLDList.get()) != QPX_STATUS_SUCCESS) return QPX_STATUS_SYSTEM_ERROR;
+  SL_PD_IN_LD_T members;
+  for (uint32_t l = 0; l < pLDList->ldCount; ++l) {
+    const uint8_t ucTargetId = pLDList->ldList[l].targetId;
+    if (GetPhysicalDevicesInLD(ucCtrlId, ucTargetId, &members) != QPX_STATUS_SUCCESS) {
+      LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get PD in LD #%u, skipping this LD\n", ucTargetId);
+      continue;
+    }
+    for (uint32_t p = 0; p < members.count; ++p) pMembership->emplace(members.deviceId[p], ucTargetId);
   }
-  if (pDrive->sAvagoRaidInfo.bIsInArray && GetLDOSDevice(pDrive, ucLD) != QPX_STATUS_SUCCESS) {
-    LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get OS device for LD %u\n", ucLD);
-  }
+  return QPX_STATUS_SUCCESS;
 }
+
+// The array placement of the drives of one controller: its logical drives
+// and their OS devices are read once, for the first drive that needs them.
+class ARRAY_PLACEMENT {
+ public:
+  // Sets bIsInArray and strLDOSDev; failures are only logged.
+  void Place(PDRIVE_INFO pDrive) {
+    const uint8_t ucCtrlId = pDrive->sAvagoRaidInfo.ucRaidCtrlID;
+    if (m_nCtrlId != ucCtrlId) {
+      m_nCtrlId = ucCtrlId;
+      m_eMembership = ReadArrayMembership(ucCtrlId, &m_membership);
+      m_pDistribution.reset();
+      m_eDistribution = QPX_STATUS_SUCCESS;
+    }
+    if (m_eMembership != QPX_STATUS_SUCCESS) {
+      LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to determine if drive mraid%u:%u is in an array.", ucCtrlId,
+                 pDrive->sAvagoRaidInfo.ucRaidDeviceId);
+      return;
+    }
+    const auto it = m_membership.find(pDrive->sAvagoRaidInfo.ucRaidDeviceId);
+    if (it == m_membership.end()) return;
+    pDrive->sAvagoRaidInfo.bIsInArray = true;
+    if (!m_pDistribution) {
+      m_pDistribution.reset(new SL_DRIVE_DISTRIBUTION_T());
+      m_eDistribution = GetLDDistribution(ucCtrlId, m_pDistribution.get());
+    }
+    if (m_eDistribution != QPX_STATUS_SUCCESS) {
+      LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get OS device for LD %u\n", it->second);
+      return;
+    }
+    CopyLDOSDevice(*m_pDistribution, it->second, pDrive);
+  }
+
+ private:
+  int m_nCtrlId = -1;
+  QPX_STATUS m_eMembership = QPX_STATUS_SUCCESS;
+  ARRAY_MEMBERSHIP m_membership;
+  std::unique_ptr<SL_DRIVE_DISTRIBUTION_T> m_pDistribution;
+  QPX_STATUS m_eDistribution = QPX_STATUS_SUCCESS;
+};
 
 // One valid member found by the scan.
 typedef struct _RAID_MEMBER {
@@ -346,6 +396,7 @@ QPX_STATUS GetAllMRAIDDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveTyp
   }
   if (IsDriveTableFull(pDriveInfo)) return QPX_STATUS_SUCCESS;
   std::unique_ptr<DRIVE_INFO> pRow(new DRIVE_INFO());
+  ARRAY_PLACEMENT placement;
   ScanMembers(eDriveType, [&](const SCANNED_MEMBER& member) {
     memset(pRow.get(), 0, sizeof(DRIVE_INFO));
     SetRaidName(pRow.get(), member.ucCtrlId, member.ucDeviceId);
@@ -354,7 +405,7 @@ QPX_STATUS GetAllMRAIDDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveTyp
     pRow->eModel = member.eModel;
     CopyProbeIdentity(pRow.get(), *member.pProbe);
     const QPX_STATUS eRowStatus = pRow->eDriveType == SAS ? ReadSasSerial(pRow.get()) : QPX_STATUS_SUCCESS;
-    SetArrayPlacement(pRow.get());
+    placement.Place(pRow.get());
     AddDriveRow(pDriveInfo, *pRow, eRowStatus);
     return !IsDriveTableFull(pDriveInfo);
   });
@@ -410,7 +461,7 @@ QPX_STATUS ValidateDriveAndGetType(PDRIVE_INFO pDrive) {
   SetTypeAndLocation(pDrive, info, pci);
   pDrive->eModel = eModel;
   CopyProbeIdentity(pDrive, *pProbe);
-  SetArrayPlacement(pDrive);
+  ARRAY_PLACEMENT().Place(pDrive);
   return QPX_STATUS_SUCCESS;
 }
 
@@ -419,24 +470,13 @@ QPX_STATUS IsDriveInArray(PDRIVE_INFO pDrive, unsigned char* pucLD) {
   *pucLD = kNoLogicalDrive;
   const QPX_STATUS eInit = InitStorelib();
   if (eInit != QPX_STATUS_SUCCESS) return eInit;
-  const uint8_t ucCtrlId = pDrive->sAvagoRaidInfo.ucRaidCtrlID;
-  std::unique_ptr<MR_LD_LIST> pLDList(new MR_LD_LIST());
-  if (GetLogicalDeviceList(ucCtrlId, pLDList.get()) != QPX_STATUS_SUCCESS) return QPX_STATUS_SYSTEM_ERROR;
-  SL_PD_IN_LD_T members;
-  for (uint32_t l = 0; l < pLDList->ldCount; ++l) {
-    const uint8_t ucTargetId = pLDList->ldList[l].targetId;
-    if (GetPhysicalDevicesInLD(ucCtrlId, ucTargetId, &members) != QPX_STATUS_SUCCESS) {
-      LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get PD in LD #%u, skipping this LD\n", ucTargetId);
-      continue;
-    }
-    // The whole device id is compared: the low byte of an id above 255
-    // would name another drive.
-    for (uint32_t p = 0; p < members.count; ++p) {
-      if (members.deviceId[p] != pDrive->sAvagoRaidInfo.ucRaidDeviceId) continue;
-      pDrive->sAvagoRaidInfo.bIsInArray = true;
-      *pucLD = ucTargetId;
-      return QPX_STATUS_SUCCESS;
-    }
+  ARRAY_MEMBERSHIP membership;
+  const QPX_STATUS eStatus = ReadArrayMembership(pDrive->sAvagoRaidInfo.ucRaidCtrlID, &membership);
+  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
+  const auto it = membership.find(pDrive->sAvagoRaidInfo.ucRaidDeviceId);
+  if (it != membership.end()) {
+    pDrive->sAvagoRaidInfo.bIsInArray = true;
+    *pucLD = it->second;
   }
   return QPX_STATUS_SUCCESS;
 }

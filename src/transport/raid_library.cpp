@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "base/log.h"
 #include "config/qpx_config.h"
@@ -240,18 +242,11 @@ QPX_STATUS GetPhysicalDevicesInLD(uint8_t ucCtrlId, uint8_t ucTargetId, SL_PD_IN
   return QPX_STATUS_SUCCESS;
 }
 
-QPX_STATUS GetLDOSDevice(PDRIVE_INFO pDrive, unsigned char ucLogicalDeviceID) {
-  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
-  const QPX_STATUS eInit = InitStorelib();
-  if (eInit != QPX_STATUS_SUCCESS) return eInit;
-  const uint8_t ucCtrlId = pDrive->sAvagoRaidInfo.ucRaidCtrlID;
-  SL_DRIVE_DISTRIBUTION_T* pDistribution =
-      static_cast<SL_DRIVE_DISTRIBUTION_T*>(calloc(1, sizeof(SL_DRIVE_DISTRIBUTION_T)));
-  if (pDistribution == nullptr) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+QPX_STATUS GetLDDistribution(uint8_t ucCtrlId, SL_DRIVE_DISTRIBUTION_T* pDistribution) {
+  if (pDistribution == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   const int nResult = Query(SL_CMD_TYPE_CONTROLLER, SL_LD_DISTRIBUTION, ucCtrlId, nullptr, pDistribution,
                             sizeof *pDistribution);
   if (nResult != 0) {
-    free(pDistribution);
     LogMessage(kModule, LOGLEVEL_ERROR,
                "Failed to get logical device distribution info for controller %u, error = %d.", ucCtrlId, nResult);
     LogMessage(kModule, LOGLEVEL_ERROR, "Failed to get Logical device distribution from ctrl %u\n", ucCtrlId);
@@ -259,16 +254,30 @@ QPX_STATUS GetLDOSDevice(PDRIVE_INFO pDrive, unsigned char ucLogicalDeviceID) {
   }
   // The count is signed: a negative one lists nothing.
   const int32_t nCount = pDistribution->mappedDevicesCount;
-  const int32_t nEntries = nCount < 0 ? 0 : nCount > SL_MAX_MAPPED_DEVICES ? SL_MAX_MAPPED_DEVICES : nCount;
-  for (int32_t i = 0; i < nEntries; ++i) {
-    const SL_DRIVE_DISTRIBUTION_ENTRY& entry = pDistribution->mappedDevices[i];
+  pDistribution->mappedDevicesCount = nCount < 0 ? 0 : nCount > SL_MAX_MAPPED_DEVICES ? SL_MAX_MAPPED_DEVICES : nCount;
+  return QPX_STATUS_SUCCESS;
+}
+
+void CopyLDOSDevice(const SL_DRIVE_DISTRIBUTION_T& distribution, unsigned char ucLogicalDeviceID,
+                    PDRIVE_INFO pDrive) {
+  for (int32_t i = 0; i < distribution.mappedDevicesCount && i < SL_MAX_MAPPED_DEVICES; ++i) {
+    const SL_DRIVE_DISTRIBUTION_ENTRY& entry = distribution.mappedDevices[i];
     if (entry.targetId != ucLogicalDeviceID) continue;
     CopyField(pDrive->sAvagoRaidInfo.strLDOSDev, sizeof pDrive->sAvagoRaidInfo.strLDOSDev, entry.osDeviceName,
               sizeof entry.osDeviceName);
-    break;
+    return;
   }
-  free(pDistribution);
-  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetLDOSDevice(PDRIVE_INFO pDrive, unsigned char ucLogicalDeviceID) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const QPX_STATUS eInit = InitStorelib();
+  if (eInit != QPX_STATUS_SUCCESS) return eInit;
+  std::unique_ptr<SL_DRIVE_DISTRIBUTION_T> pDistribution(new (std::nothrow) SL_DRIVE_DISTRIBUTION_T);
+  if (pDistribution == nullptr) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  const QPX_STATUS eStatus = GetLDDistribution(pDrive->sAvagoRaidInfo.ucRaidCtrlID, pDistribution.get());
+  if (eStatus == QPX_STATUS_SUCCESS) CopyLDOSDevice(*pDistribution, ucLogicalDeviceID, pDrive);
+  return eStatus;
 }
 
 QPX_STATUS GetDriverVersionStorelib(PDRIVE_INFO pDrive) {

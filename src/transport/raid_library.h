@@ -50,6 +50,13 @@ QPX_STATUS GetPCIInfo(uint8_t ucCtrlId, MR_DRV_PCI_INFORMATION* pPCIInfo);
 QPX_STATUS GetLogicalDeviceList(uint8_t ucCtrlId, MR_LD_LIST* pLDList);
 QPX_STATUS GetPhysicalDevicesInLD(uint8_t ucCtrlId, uint8_t ucTargetId, SL_PD_IN_LD_T* pPDInLD);
 
+// The OS devices of a controller's logical drives (count bounded to the
+// record's 0-300 entries), and the one of logical drive ucLogicalDeviceID
+// copied into strLDOSDev (unchanged when it has none).
+QPX_STATUS GetLDDistribution(uint8_t ucCtrlId, SL_DRIVE_DISTRIBUTION_T* pDistribution);
+void CopyLDOSDevice(const SL_DRIVE_DISTRIBUTION_T& distribution, unsigned char ucLogicalDeviceID,
+                    PDRIVE_INFO pDrive);
+
 // Drive facts through the library, for a record with ucRaidCtrlID and
 // ucRaidDeviceId set (each after InitStorelib, whose failure is returned).
 // The OS device of logical drive ucLogicalDeviceID into strLDOSDev; 0 or 19.
