@@ -1,5 +1,6 @@
 #include "drive/raid_drives.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,7 +245,10 @@ QPX_STATUS ReadSasSerial(PDRIVE_INFO pDrive) {
   }
   TrimTrailingWhiteSpaces(strSerial);
   RemoveNonAlphaNumericCharacters(strSerial);
-  snprintf(pDrive->strSerialNumber, sizeof pDrive->strSerialNumber, "%s", strSerial);
+  // The text ends inside the record's field.
+  const size_t nLength = std::min(strlen(strSerial), sizeof pDrive->strSerialNumber - 1);
+  memcpy(pDrive->strSerialNumber, strSerial, nLength);
+  pDrive->strSerialNumber[nLength] = '\0';
   return QPX_STATUS_SUCCESS;
 }
 

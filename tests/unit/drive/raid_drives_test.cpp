@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drive/drive_enumeration.h"
+#include "drive/host_facts.h"
 #include "drive/raid_drives.h"
 #include "unit/transport/raid_test_host.h"
 
@@ -150,8 +151,8 @@ TEST_F(RaidScanFaultTest, FaultsSkipWhatCannotBeReadAndCountsStayInTheirArrays) 
   auto pTable = NewTable();
   ASSERT_EQ(GetAllMRAIDDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0)), QPX_STATUS_SUCCESS);
   ASSERT_EQ(pTable->nDriveCount, 3);
-  EXPECT_EQ(pTable->aDriveInfo[0].SataDriveInfo.sControllerInfo.nBus, 0);
-  EXPECT_EQ(pTable->aDriveInfo[0].SataDriveInfo.sControllerInfo.nPort, 2);
+  EXPECT_EQ(+pTable->aDriveInfo[0].SataDriveInfo.sControllerInfo.nBus, 0);
+  EXPECT_EQ(+pTable->aDriveInfo[0].SataDriveInfo.sControllerInfo.nPort, 2);
 }
 
 TEST_F(RaidScanFaultTest, NamedMembersAreValidatedAndPlaced) {
@@ -179,7 +180,18 @@ TEST_F(RaidScanFaultTest, NamedMembersAreValidatedAndPlaced) {
   EXPECT_EQ(+pDrive->eModel, H820DC);
   EXPECT_TRUE(pDrive->sAvagoRaidInfo.bIsInArray);
   EXPECT_STREQ(pDrive->sAvagoRaidInfo.strLDOSDev, "vmhba5:C2:T1:L0");
-  EXPECT_EQ(pDrive->SataDriveInfo.sControllerInfo.nBus, 129);
+  EXPECT_EQ(+pDrive->SataDriveInfo.sControllerInfo.nBus, 129);
+
+  // The driver facts of a member are its controller's driver, as the library
+  // names it; a failed query is the result.
+  ASSERT_EQ(GetDriverInfo(pDrive.get()), QPX_STATUS_SUCCESS);
+  EXPECT_STREQ(pDrive->sDriver.strDriverName, "");  // controller 2 names no driver
+  auto pMember5 = Member(0, 5);
+  ASSERT_EQ(GetDriverInfo(pMember5.get()), QPX_STATUS_SUCCESS);
+  EXPECT_STREQ(pMember5->sDriver.strDriverName, "lsi_mr3");
+  EXPECT_STREQ(pMember5->sDriver.strDriverVersion, "7.708.07.00-1OEM");
+  SetController0("raid_fail", R"(["1/19"])");
+  EXPECT_EQ(GetDriverInfo(pMember5.get()), QPX_STATUS_SYSTEM_ERROR);
 
   // A device list or drive record that cannot be read names no drive.
   SetController0("raid_fail", R"(["1/4"])");

@@ -149,7 +149,7 @@ TEST_F(RaidLibraryTest, IdentifyTravelsAsOneStpRecordWithTheDataAfterIt) {
   // signature A5h in byte 510.
   EXPECT_EQ(std::string(reinterpret_cast<char*>(aData) + 54, 4), "uQev");
   EXPECT_EQ(aData[510], 0xA5);
-  EXPECT_EQ(tf.output.ucStatus, 0x50);
+  EXPECT_EQ(+tf.output.ucStatus, 0x50);
 }
 
 // ATA status and error registers as the drive answers them, through fail
@@ -269,7 +269,7 @@ TEST_F(RaidLibraryTest, NvmeCommandsAreEncapsulatedAndTheirCompletionJudged) {
   ASSERT_EQ(SendNVMEStorelib(pDrive.get(), &identify, data.data(), static_cast<int>(data.size()), 10),
             QPX_STATUS_SUCCESS);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data()) + 24, 16), "QVFDNF43T8TN0-01");  // MN at byte 24
-  EXPECT_EQ(identify.uiReturnCode, 0u);
+  EXPECT_EQ(+identify.uiReturnCode, 0u);
   EXPECT_EQ(Field("record").back(), std::to_string(228 + 4096));
   EXPECT_EQ(Field("direction").back(), "in");
 
@@ -279,7 +279,7 @@ TEST_F(RaidLibraryTest, NvmeCommandsAreEncapsulatedAndTheirCompletionJudged) {
   log.uiCDW10 = 0xEE | (127u << 16);     // a log the drive does not have, 512 bytes
   std::vector<unsigned char> page(512, 0);
   EXPECT_EQ(SendNVMEStorelib(pDrive.get(), &log, page.data(), 512, 10), QPX_STATUS_NVME_ERROR_INVALID_LOG_PAGE);
-  EXPECT_EQ(log.uiReturnCode, 0x109u);   // SCT 1, SC 09h
+  EXPECT_EQ(+log.uiReturnCode, 0x109u);   // SCT 1, SC 09h
 
   auto pSata = Member(0, 5);  // not an NVMe member: the library refuses it
   EXPECT_EQ(SendNVMEStorelib(pSata.get(), &identify, data.data(), static_cast<int>(data.size()), 10),
@@ -292,10 +292,10 @@ TEST_F(RaidLibraryTest, DriveFactsComeFromTheControllerRecords) {
   EXPECT_STREQ(pDrive->sDriver.strDriverName, "lsi_mr3");
   EXPECT_STREQ(pDrive->sDriver.strDriverVersion, "7.708.07.00-1OEM");  // one trailing blank dropped
   ASSERT_EQ(GetTCGDetailsStorelib(pDrive.get()), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->eTCGStatus, TCG_STATUS_LOCKED);  // full-disk encryption on
+  EXPECT_EQ(+pDrive->eTCGStatus, TCG_STATUS_LOCKED);  // full-disk encryption on
   auto pOther = Member(0, 5);
   ASSERT_EQ(GetTCGDetailsStorelib(pOther.get()), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pOther->eTCGStatus, TCG_STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(+pOther->eTCGStatus, TCG_STATUS_NOT_SUPPORTED);
   EXPECT_EQ(GetTCGDetailsStorelib(Member(0, 6).get()), QPX_STATUS_DRIVE_NOT_FOUND);
 
   ASSERT_EQ(GetLDOSDevice(pDrive.get(), 3), QPX_STATUS_SUCCESS);
@@ -308,9 +308,9 @@ TEST_F(RaidLibraryTest, DriveFactsComeFromTheControllerRecords) {
   EXPECT_STREQ(details.productName, "MegaRAID SAS 9361-8i");
   EXPECT_STREQ(details.serialNo, "SK71234567");
   EXPECT_STREQ(details.packageVersion, "24.21.0-0012");
-  EXPECT_EQ(details.nRaidLevel, 1);
+  EXPECT_EQ(+details.nRaidLevel, 1);
   ASSERT_EQ(GetMegaRaidControllerDetails(pDrive.get(), &details), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(details.nRaidLevel, 0);  // not in an array
+  EXPECT_EQ(+details.nRaidLevel, 0);  // not in an array
   EXPECT_EQ(GetMegaRaidControllerDetails(Member(1, 5).get(), &details), QPX_STATUS_COMMAND_FAILED);
 }
 
