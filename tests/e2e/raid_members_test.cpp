@@ -25,12 +25,7 @@ std::vector<std::string> DeviceNames(const std::string& strOut) {
 // The "op" texts of the host's RAID library packets, in order.
 std::vector<std::string> RaidOps(const simtest::SimHost& host) {
   std::vector<std::string> ops;
-  for (const sim::TRACE_RECORD& r : host.Trace("raid")) {
-    cJSON* line = cJSON_Parse(r.strLine.c_str());
-    const cJSON* op = cJSON_GetObjectItemCaseSensitive(line, "op");
-    ops.push_back(cJSON_IsString(op) ? op->valuestring : "");
-    cJSON_Delete(line);
-  }
+  for (const sim::TRACE_RECORD& r : host.Trace("raid")) ops.push_back(simtest::TraceText(r, "op"));
   return ops;
 }
 

@@ -101,16 +101,19 @@ class RaidHostTest : public ::testing::Test {
 
   // The "op" texts of the library packets, in order.
   std::vector<std::string> RaidOps() const { return Field("op"); }
-  // One text member of each library packet's trace line ("" when absent).
+  // One member of each library packet's trace line as text: a text, or a
+  // whole number in decimal ("" when absent).
   std::vector<std::string> Field(const char* pKey) const {
     std::vector<std::string> out;
     for (const sim::TRACE_RECORD& r : m_host.Trace("raid")) {
-      cJSON* line = cJSON_Parse(r.strLine.c_str());
-      const cJSON* item = cJSON_GetObjectItemCaseSensitive(line, pKey);
-      out.push_back(cJSON_IsString(item) ? item->valuestring
-                    : cJSON_IsNumber(item) ? std::to_string(static_cast<long long>(item->valuedouble))
-                                           : "");
-      cJSON_Delete(line);
+      std::string text = simtest::TraceText(r, pKey);
+      if (text.empty()) {
+        cJSON* line = cJSON_Parse(r.strLine.c_str());
+        const cJSON* item = cJSON_GetObjectItemCaseSensitive(line, pKey);
+        if (cJSON_IsNumber(item)) text = std::to_string(static_cast<long long>(item->valuedouble));
+        cJSON_Delete(line);
+      }
+      out.push_back(text);
     }
     return out;
   }
