@@ -164,16 +164,14 @@ QPX_STATUS ClassifyMember(uint8_t ucCtrlId, uint8_t ucDeviceId, const MR_PD_INFO
     }
     case MR_PD_INTERFACE_SATA: {
       if (!Wants(eType, SATA)) return QPX_STATUS_SUCCESS;
+      // Named as the member, so that the fill of its record is answered
+      // from the identify data read here while the enumeration lasts.
       pProbe->eDriveType = SATA;
+      SetRaidName(pProbe, ucCtrlId, ucDeviceId);
       ATA_TASKFILE taskFile;
-      memset(&taskFile, 0, sizeof taskFile);
-      taskFile.input.ucSectorCount = 1;
-      taskFile.input.ucCommand = ATA_IDENTIFY_DEVICE;
       unsigned short ausIdentify[ATA_IDENTIFY_DATA_SIZE / 2] = {};
-      int nSize = ATA_IDENTIFY_DATA_SIZE;
-      const int nStatus = SendATACommandStorelib(pProbe, nullptr, ATA_DATA_IN, &taskFile, nullptr,
-                                                 reinterpret_cast<unsigned char*>(ausIdentify), &nSize,
-                                                 kIdentifyTimeoutS);
+      const int nStatus =
+          SendIdentifyDevice(pProbe, &taskFile, reinterpret_cast<unsigned char*>(ausIdentify), kIdentifyTimeoutS);
       if (nStatus != QPX_STATUS_SUCCESS) {
         LogMessage(kModule, LOGLEVEL_ERROR,
                    "Failed to get identify data from mraid ctrl = %u device id = %u. Status = %d", ucCtrlId,

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "transport/raid_library.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -145,6 +146,14 @@ int STPPassthru(PDRIVE_INFO pDrive, void* pDriveHandle, ATA_DATA_TRANSFER DataTr
   memcpy(record.data(), &header, sizeof header);
   if (DataTransfer == ATA_DATA_OUT && nDataLength != 0) {
     memcpy(record.data() + sizeof header, pBuffer, nDataLength);
+  }
+
+  // A command that may change the drive drops the reads kept for it.
+  ATA_PASSTHROUGH16 cdb;
+  memset(&cdb, 0, sizeof cdb);
+  ConvertTaskFileToCdb(pTaskFile, pPreviousTaskFile, &cdb);
+  if (!IsReadOnlyCommandBlock(reinterpret_cast<const unsigned char*>(&cdb), sizeof cdb)) {
+    ForgetDriveReads(pDrive->strDriveId);
   }
 
   const int nResult = ProcessStorelibCommand(SL_CMD_TYPE_PASSTHRU, SL_STP_PASSTHRU, pDrive->sAvagoRaidInfo.ucRaidCtrlID,

@@ -14,8 +14,7 @@ typedef std::tuple<std::string, int, unsigned int, size_t> READ_KEY;  // device,
 std::map<READ_KEY, std::vector<unsigned char>> gKeptReads;
 
 bool IsServedFromMemory(const DRIVE_INFO* pDrive) {
-  return gnScopeDepth > 0 && pDrive != nullptr && !pDrive->sAvagoRaidInfo.bIsMegaRAID &&
-         pDrive->strDriveId[0] != '\0';
+  return gnScopeDepth > 0 && pDrive != nullptr && pDrive->strDriveId[0] != '\0';
 }
 
 std::string DeviceName(const char* strDevice) {

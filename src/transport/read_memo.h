@@ -5,9 +5,9 @@
 // drive's record. While a READ_MEMO_SCOPE is open, the first successful
 // answer of such a read is kept per device, and a later request for the same
 // read is answered from memory: nothing further goes to the drive. Every
-// command the SCSI transport sends that is not a plain read drops what is
-// kept for its device, so a read after a change (SMART enabled, a setting
-// written) goes to the drive again. With no scope open nothing is kept.
+// command the SCSI transport or the RAID library's ATA pass-through sends
+// that is not a plain read drops what is kept for its device, so a read
+// after a change (SMART enabled, a setting written) goes to the drive again. With no scope open nothing is kept.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ typedef enum _DRIVE_READ {
 } DRIVE_READ;
 
 // True when the read was kept for the drive: its bytes are copied into
-// pBuffer. Drives behind a RAID controller are never served from memory.
+// pBuffer.
 bool RecallDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey, unsigned char* pBuffer,
                      size_t nLength);
 

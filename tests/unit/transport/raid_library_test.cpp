@@ -11,6 +11,7 @@
 
 #include "transport/raid_library.h"
 #include "transport/raid_passthrough.h"
+#include "transport/read_memo.h"
 #include "unit/transport/raid_test_host.h"
 
 namespace {
@@ -150,6 +151,23 @@ TEST_F(RaidLibraryTest, IdentifyTravelsAsOneStpRecordWithTheDataAfterIt) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(aData) + 54, 4), "uQev");
   EXPECT_EQ(aData[510], 0xA5);
   EXPECT_EQ(+tf.output.ucStatus, 0x50);
+}
+
+TEST_F(RaidLibraryTest, KeptReadsOfAMemberAreDroppedByACommandThatChangesIt) {
+  const READ_MEMO_SCOPE reads;
+  auto pDrive = Member(0, 5);
+  ATA_TASKFILE tf;
+  unsigned char aData[512];
+  ASSERT_EQ(SendIdentifyDevice(pDrive.get(), &tf, aData, 5), QPX_STATUS_SUCCESS);
+  ASSERT_EQ(SendIdentifyDevice(pDrive.get(), &tf, aData, 5), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(Count(RaidOps(), "6/2"), 1u);  // the second was answered from memory
+  memset(&tf, 0, sizeof tf);
+  tf.input.ucFeatures = 0x02;  // SET FEATURES: enable the write cache
+  tf.input.ucCommand = 0xEF;
+  ASSERT_EQ(SendATACommandStorelib(pDrive.get(), nullptr, ATA_NO_DATA, &tf, nullptr, nullptr, nullptr, 5),
+            QPX_STATUS_SUCCESS);
+  ASSERT_EQ(SendIdentifyDevice(pDrive.get(), &tf, aData, 5), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(Count(RaidOps(), "6/2"), 3u);
 }
 
 // ATA status and error registers as the drive answers them, through fail
