@@ -49,18 +49,6 @@ int CLICommandBase::validate() { return ReportNotBuilt(); }
 
 CLICommandBase::~CLICommandBase() {}
 
-// ---- Sub-option validators ------------------------------------------------------
-
-int ValidateFirmwareSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateUnifiedSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateEraseSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateFormatUnitSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateDebugDataSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateClientUpdateSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateCommandDumpSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateDriverOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateShutdownSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
-int ValidateNameSpaceSubOptions(int, char**, PCOMMONVARIABLES) { return ReportNotBuilt(); }
 
 // ---- Vendor-unique reads of the firmware build identifier ------------------------
 // The maker's vendor-unique protocols are not built yet: each read answers 18

@@ -31,6 +31,11 @@ int ValidateHelpSubOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
 int ValidateVersionOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
 int ValidateDriverOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
 int ValidateShutdownSubOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
+// The automatic update and the debug-data parse, which no main option selects.
+int ValidateAutoUpdateOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
+int ValidateParseDDSubOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
 
 // -N.
 int ValidateNameSpaceSubOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);
+// -N -Z: continues the namespace scan under its own option string.
+int ValidateZNSSubOptions(int argc, char** argv, PCOMMONVARIABLES pRecord);

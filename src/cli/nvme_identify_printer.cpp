@@ -1,0 +1,3 @@
+#include "cli/nvme_identify_printer.h"
+
+int nNsid = 1;
