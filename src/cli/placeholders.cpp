@@ -14,7 +14,6 @@
 #include "cli/hmb_info.h"
 #include "cli/list_json.h"
 #include "cli/nvme_feature_display.h"
-#include "cli/parse_identify_command.h"
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
 #include "cmdset/ata_set_features.h"
@@ -63,7 +62,6 @@ int VUGetFirmwareVersion(PDRIVE_INFO, unsigned char*, int) { return QPX_STATUS_C
 
 QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
 QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
-QPX_STATUS DisplayParseIDDOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 
 // ---- Listing modes of later work: JSON, features, PCIe, slots, HMB --------------
 

@@ -38,6 +38,20 @@ static_assert(offsetof(INQUIRY_STD_DATA, strProductID) == 16, "product at byte 1
 static_assert(offsetof(INQUIRY_STD_DATA, strProductRevision) == 32, "revision at byte 32");
 static_assert(offsetof(INQUIRY_STD_DATA, ucVendorSpec) == 36, "vendor bytes at byte 36");
 
+// The vendor-specific bytes of the standard INQUIRY data of the maker's
+// W7xxDC SAS drives, from byte 36 of the data.
+typedef struct _NERBOLD_INQ_VS_DATA {
+    char strSerialNumber[20];             // 36-55: serial number
+    uint8_t ucReserved56[2];              // 56-57
+    uint8_t ucVersionDescriptor[8][2];    // 58-73: version descriptors 0-7, big-endian
+    uint8_t ucReserved74[22];             // 74-95
+    char strMPN[40];                      // 96-135: the maker's part number
+} NERBOLD_INQ_VS_DATA, *PNERBOLD_INQ_VS_DATA;
+
+static_assert(sizeof(NERBOLD_INQ_VS_DATA) == 100, "the vendor block is bytes 36-135");
+static_assert(offsetof(NERBOLD_INQ_VS_DATA, ucVersionDescriptor) == 58 - 36, "version descriptors at byte 58");
+static_assert(offsetof(NERBOLD_INQ_VS_DATA, strMPN) == 96 - 36, "part number at byte 96");
+
 #pragma pack(pop)
 
 // ---- Parameter data of the SCSI command set ---------------------------------
