@@ -1,7 +1,6 @@
 #include "cli/ata_identify_printer.h"
 
 #include <cjson/cJSON.h>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "catalogue/identify_fields.h"
+#include "cli/format_text.h"
 
 namespace {
 
@@ -30,18 +30,8 @@ unsigned int Unit(const unsigned char* data, const IDD_UNITS& u, int nIndex) {
   return u.bWords ? static_cast<unsigned int>(data[nByte] | (data[nByte + 1] << 8)) : data[nByte];
 }
 
-std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* strFormat, ...) {
-  char strText[512];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(strText, sizeof(strText), strFormat, args);
-  va_end(args);
-  return strText;
-}
-
-std::string Name(const char* strStem, int nStart) { return Format("%s_%d", strStem, nStart); }
-std::string Name(const char* strStem, int nFirst, int nLast) { return Format("%s_%d-%d", strStem, nFirst, nLast); }
+std::string Name(const char* strStem, int nStart) { return FormatText("%s_%d", strStem, nStart); }
+std::string Name(const char* strStem, int nFirst, int nLast) { return FormatText("%s_%d-%d", strStem, nFirst, nLast); }
 
 // The text of a text row: two characters per word, high byte first (ATA), or
 // the bytes as they are (INQUIRY), up to the first zero, without blanks
@@ -100,11 +90,11 @@ class IdentifyWalk {
       m_nContainerStart = nStart;
     }
     if (bSingle) {
-      AddString(m_pContainer, Name("Bit", row.bstart), Format("%02d", row.bstart));
+      AddString(m_pContainer, Name("Bit", row.bstart), FormatText("%02d", row.bstart));
       AddString(m_pContainer, Name("Value", row.bstart), strValue);
       AddString(m_pContainer, Name("description", row.bstart), row.desc);
     } else {
-      AddString(m_pContainer, Name("Bits", nHigh, row.bstart), Format("%02d-%02d", nHigh, row.bstart));
+      AddString(m_pContainer, Name("Bits", nHigh, row.bstart), FormatText("%02d-%02d", nHigh, row.bstart));
       AddString(m_pContainer, Name("Value", nHigh, row.bstart), strValue);
       AddString(m_pContainer, Name("description", nHigh, row.bstart), row.desc);
     }
@@ -117,8 +107,8 @@ class IdentifyWalk {
               row.desc);
       return;
     }
-    AddString(m_pRowObject, Name("Word", nStart), Format("%02d", nStart));
-    AddString(m_pRowObject, Name("Value", nStart), Format("%04Xh", uiUnit));
+    AddString(m_pRowObject, Name("Word", nStart), FormatText("%02d", nStart));
+    AddString(m_pRowObject, Name("Value", nStart), FormatText("%04Xh", uiUnit));
     AddString(m_pRowObject, Name("description", nStart), row.desc);
   }
 
@@ -134,11 +124,11 @@ class IdentifyWalk {
         if ((i + 1) % nPerLine == 0) fputs(kContinuation, m_stream);
       } else {
         if (i > 0) strUnits += " ";
-        strUnits += Format(m_units.bWords ? "%04Xh" : "%02Xh", uiUnit);
+        strUnits += FormatText(m_units.bWords ? "%04Xh" : "%02Xh", uiUnit);
       }
     }
     if (m_pRowObject != nullptr) {
-      AddString(m_pRowObject, Name("Words", nStart, nLast), Format("%02d-%02d", nStart, nLast));
+      AddString(m_pRowObject, Name("Words", nStart, nLast), FormatText("%02d-%02d", nStart, nLast));
       AddString(m_pRowObject, Name("Value", nStart, nLast), strUnits);
     }
     if (row.isStr) {
@@ -207,9 +197,9 @@ class IdentifyWalk {
           if (row.wvalue == 4) fprintf(m_stream, " [%s = %08Xh]\n", row.desc, static_cast<unsigned int>(ullValue));
           if (row.wvalue == 8) fprintf(m_stream, " [%s = %016llXh]\n", row.desc, ullValue);
         } else if (row.wvalue == 8) {
-          AddString(m_pRowObject, row.desc, Format("%016llXh", ullValue));
+          AddString(m_pRowObject, row.desc, FormatText("%016llXh", ullValue));
         } else {
-          AddString(m_pRowObject, Name("Value", nStart, nLast), Format("%04Xh", static_cast<unsigned int>(ullValue)));
+          AddString(m_pRowObject, Name("Value", nStart, nLast), FormatText("%04Xh", static_cast<unsigned int>(ullValue)));
           AddString(m_pRowObject, Name("description", nStart, nLast), row.desc);
         }
         return;

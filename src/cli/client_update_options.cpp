@@ -27,7 +27,8 @@ const char kClientUpdateUsage[] =
     "[-v] [-j] [-J] [-r] [-s <out-filename>]\n";
 
 constexpr size_t kPackageModelCount = sizeof(qpxconfig::kPackageUpdateModels) / sizeof(char*);
-constexpr size_t kAutoModelCount = sizeof(qpxconfig::kAutoUpdateModels) / sizeof(char*);
+constexpr size_t kAutoModelCount = qpxconfig::kAutoUpdateModelCount;
+static_assert(kAutoModelCount <= kPackageModelCount, "the automatic update list is a part of the package list");
 
 void UpperCase(char* strText) {
   for (char* p = strText; *p != '\0'; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
@@ -211,10 +212,10 @@ int ValidateAutoUpdateOptions(int argc, char** argv, PCOMMONVARIABLES pRecord) {
           return 1;
         }
         UpperCase(pRecord->strClientUpdateFwModel);
-        if (!IsListedModelDesignation(pRecord->strClientUpdateFwModel, qpxconfig::kAutoUpdateModels,
+        if (!IsListedModelDesignation(pRecord->strClientUpdateFwModel, qpxconfig::kPackageUpdateModels,
                                       kAutoModelCount)) {
           char strText[2048];
-          FormatInvalidModelMessage(pRecord->strClientUpdateFwModel, qpxconfig::kAutoUpdateModels, kAutoModelCount,
+          FormatInvalidModelMessage(pRecord->strClientUpdateFwModel, qpxconfig::kPackageUpdateModels, kAutoModelCount,
                                     strText, sizeof(strText));
           DisplayResultCommon(strText, gbIsSuppressSet, gfp);
           return 1;

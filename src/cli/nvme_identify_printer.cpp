@@ -1,7 +1,6 @@
 #include "cli/nvme_identify_printer.h"
 
 #include <cjson/cJSON.h>
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "catalogue/identify_fields.h"
+#include "cli/format_text.h"
 #include "cli/ata_identify_printer.h"
 
 int nNsid = 1;
@@ -25,16 +25,6 @@ constexpr int kPowerStates = 32;
 constexpr int kLbaFormatStart = 128;
 constexpr int kLbaFormatSize = 4;
 constexpr int kLbaFormats = 16;
-
-std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* strFormat, ...) {
-  char strText[1024];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(strText, sizeof(strText), strFormat, args);
-  va_end(args);
-  return strText;
-}
 
 bool Is(const char* strLabel, const char* strName) { return strcmp(strLabel, strName) == 0; }
 
@@ -141,17 +131,17 @@ class NvmeWalk {
       case 2: {
         const unsigned int uiValue = static_cast<unsigned int>(LittleEndian(nOffset, 2));
         const bool bDecimal = IsOneOf(row.desc, {"cntlid", "awun", "awupf", "acwu"});
-        return Field(row.desc, Format(bDecimal ? "%d" : "0x%x", uiValue));
+        return Field(row.desc, FormatText(bDecimal ? "%d" : "0x%x", uiValue));
       }
       case 4: {
         const unsigned int uiValue = static_cast<unsigned int>(LittleEndian(nOffset, 4));
-        return Field(row.desc, Format(IsOneOf(row.desc, {"rtd3r", "rtd3e"}) ? "%x" : "%d", uiValue));
+        return Field(row.desc, FormatText(IsOneOf(row.desc, {"rtd3r", "rtd3e"}) ? "%x" : "%d", uiValue));
       }
       case 8: return EightByteRow(row, nOffset);
       case 16: {
         std::string strHex;
-        for (int i = 0; i < 16; ++i) strHex += Format("%02x", static_cast<unsigned int>(LittleEndian(nOffset + i, 1)));
-        return TextLine(Format("%s\t: %s", row.desc, strHex.c_str()));
+        for (int i = 0; i < 16; ++i) strHex += FormatText("%02x", static_cast<unsigned int>(LittleEndian(nOffset + i, 1)));
+        return TextLine(FormatText("%s\t: %s", row.desc, strHex.c_str()));
       }
       default: return;  // negative or another width: nothing
     }
@@ -174,12 +164,12 @@ class NvmeWalk {
     const unsigned int uiByte = m_data[row.wstart];
     if (Is(row.desc, "nlbaf")) {
       m_nLbaFormats = static_cast<int>(uiByte);
-      return Field(row.desc, Format("%d", uiByte));
+      return Field(row.desc, FormatText("%d", uiByte));
     }
-    if (Is(row.desc, "fpi")) return Field(row.desc, Format(uiByte == 0 ? "%d" : "0x%x", uiByte));
+    if (Is(row.desc, "fpi")) return Field(row.desc, FormatText(uiByte == 0 ? "%d" : "0x%x", uiByte));
     if (Is(row.desc, "npss")) m_nPowerStates = static_cast<int>(uiByte);
     if (IsOneOf(row.desc, {"mdts", "npss", "acl", "rab", "aerl", "elpe", "fwug"})) {
-      return Field(row.desc, Format("%d", uiByte));
+      return Field(row.desc, FormatText("%d", uiByte));
     }
     if (IsOneOf(row.desc, {"rescap", "nsfeat", "sqes", "cqes", "vwc", "apsta"})) {
       m_strLine = row.desc;
@@ -200,11 +190,11 @@ class NvmeWalk {
       // The eight bytes in stored order as one number.
       uint64_t ullValue = 0;
       for (int i = 0; i < 8; ++i) ullValue = (ullValue << 8) | LittleEndian(nOffset + i, 1);
-      return TextLine(Format("%s\t: %016llx", row.desc, static_cast<unsigned long long>(ullValue)));
+      return TextLine(FormatText("%s\t: %016llx", row.desc, static_cast<unsigned long long>(ullValue)));
     }
     const unsigned long long ullValue = LittleEndian(nOffset, 8);
-    if (IsOneOf(row.desc, {"tnvmcap", "unvmcap", "nvmcap"})) return Field(row.desc, Format("%lld", static_cast<long long>(ullValue)));
-    TextLine(Format("%s\t: 0x%llx", row.desc, ullValue));
+    if (IsOneOf(row.desc, {"tnvmcap", "unvmcap", "nvmcap"})) return Field(row.desc, FormatText("%lld", static_cast<long long>(ullValue)));
+    TextLine(FormatText("%s\t: 0x%llx", row.desc, ullValue));
   }
 
   void DefaultRow(const idAttr& row) {
@@ -216,13 +206,13 @@ class NvmeWalk {
     } else if (IsOneOf(row.desc, {"oncs", "rpmbs", "hctma", "sanicap"})) {
       m_bHex = true;
     } else if (Is(row.desc, "oaes")) {
-      Field(row.desc, Format("0x%x", static_cast<unsigned int>(LittleEndian(row.wstart, 2))));
+      Field(row.desc, FormatText("0x%x", static_cast<unsigned int>(LittleEndian(row.wstart, 2))));
     } else if (Is(row.desc, "lbaf")) {
       LbaFormatRow(row);
     } else if (Is(row.desc, "ps")) {
       PowerStateRow(row);
     } else if (!Is(row.desc, "fuses")) {
-      Field(row.desc, Format("%d", static_cast<unsigned int>(LittleEndian(row.wstart + row.bstart, 2))));
+      Field(row.desc, FormatText("%d", static_cast<unsigned int>(LittleEndian(row.wstart + row.bstart, 2))));
     }
   }
 
@@ -231,11 +221,11 @@ class NvmeWalk {
   void BitRow(const idAttr& row, const idAttr* pNext) {
     if (row.bsize >= 2) {
       if (IsOneOf(row.desc, {"rtd3r", "rtd3e"})) {
-        return Field(row.desc, Format("%x", static_cast<unsigned int>(BitValue(row))));
+        return Field(row.desc, FormatText("%x", static_cast<unsigned int>(BitValue(row))));
       }
       if (Is(row.desc, "ieee")) {
         const unsigned long ulValue = static_cast<unsigned long>(BitValue(row));
-        if (Json()) return Field(row.desc, Format("%c%06lx", ' ', ulValue));
+        if (Json()) return Field(row.desc, FormatText("%c%06lx", ' ', ulValue));
         fprintf(m_stream, "%s\t:%c%06lx\n", row.desc, ' ', ulValue);
         return;
       }
@@ -249,7 +239,6 @@ class NvmeWalk {
         PowerStatePiece(row);
       }
     }
-    ++m_nBitRows;
     if (pNext == nullptr || pNext->wstart != row.wstart) ContainerLine(row);
   }
 
@@ -259,14 +248,13 @@ class NvmeWalk {
     const std::string strName = m_strLine.empty() ? m_strContainerName : m_strLine;
     if (m_bHex) {
       const int nBytes = m_nContainerSize < 4 ? m_nContainerSize : 4;
-      Field(strName.c_str(), Format("0x%x", static_cast<unsigned int>(LittleEndian(row.wstart, nBytes))));
+      Field(strName.c_str(), FormatText("0x%x", static_cast<unsigned int>(LittleEndian(row.wstart, nBytes))));
     } else {
-      Field(strName.c_str(), Format("%d", m_nSetBits));
+      Field(strName.c_str(), FormatText("%d", m_nSetBits));
     }
     m_strLine.clear();
     m_bHex = false;
     m_nSetBits = 0;
-    m_nBitRows = 0;
   }
 
   // ---- Version ----
@@ -274,12 +262,12 @@ class NvmeWalk {
   void VersionPiece(const idAttr& row, const idAttr* pNext) {
     const long lValue = static_cast<long>(BitValue(row));
     if (Is(row.desc, "Major Number")) {
-      m_strLine += Format("\t:%c%ld0", ' ', lValue);
+      m_strLine += FormatText("\t:%c%ld0", ' ', lValue);
       m_lMajor = lValue;
     } else if (Is(row.desc, "Minor Number")) {
-      if (pNext != nullptr && strstr(pNext->desc, "Tertiary") != nullptr) m_strLine += Format("%ld0", lValue);
+      if (pNext != nullptr && strstr(pNext->desc, "Tertiary") != nullptr) m_strLine += FormatText("%ld0", lValue);
     } else if (Is(row.desc, "Tertiary Number")) {
-      m_strLine += Format("%ld", lValue);
+      m_strLine += FormatText("%ld", lValue);
       if (Json()) {
         const size_t nDigits = m_strLine.find_first_of("0123456789");
         cJSON_AddStringToObject(m_pRowObject, "ver",
@@ -297,10 +285,10 @@ class NvmeWalk {
 
   void PowerStateRow(const idAttr& row) {
     (void)row;
-    m_strLine = Format("ps%c%c%c%c%d%c:", ' ', ' ', ' ', ' ', m_nPowerState, ' ');
+    m_strLine = FormatText("ps%c%c%c%c%d%c:", ' ', ' ', ' ', ' ', m_nPowerState, ' ');
     if (Json()) {
       m_pPowerState = cJSON_CreateObject();
-      cJSON_AddItemToObject(m_pRowObject, Format("ps%c%c%c%c%d%c", ' ', ' ', ' ', ' ', m_nPowerState, ' ').c_str(),
+      cJSON_AddItemToObject(m_pRowObject, FormatText("ps%c%c%c%c%d%c", ' ', ' ', ' ', ' ', m_nPowerState, ' ').c_str(),
                             m_pPowerState);
     }
     ++m_nPowerState;
@@ -308,8 +296,8 @@ class NvmeWalk {
 
   std::string PowerText(long lPower, long lScale) const {
     switch (lScale) {
-      case 1: return Format("%01u.%04ldW", static_cast<unsigned int>(lPower / 10000), lPower % 10000);
-      case 2: return Format("%01u.%02ldW", static_cast<unsigned int>(lPower / 100), lPower % 100);
+      case 1: return FormatText("%01u.%04ldW", static_cast<unsigned int>(lPower / 10000), lPower % 10000);
+      case 2: return FormatText("%01u.%02ldW", static_cast<unsigned int>(lPower / 100), lPower % 100);
       default: return "-";  // 0: not reported; 3: reserved
     }
   }
@@ -323,22 +311,22 @@ class NvmeWalk {
     const long lValue = static_cast<long>(BitValue(row));
     if (strstr(row.desc, "Max Power Scale") != nullptr) {
       const bool bFine = FieldBit(row, row.bstart) != 0;
-      const std::string strPower = bFine ? Format("%.4f%s", m_dMaxPower * 0.0001, "W") : Format("%.2f%s", m_dMaxPower * 0.01, "W");
-      m_strLine += Format("%c%s:%s", ' ', "mp", strPower.c_str());
+      const std::string strPower = bFine ? FormatText("%.4f%s", m_dMaxPower * 0.0001, "W") : FormatText("%.2f%s", m_dMaxPower * 0.01, "W");
+      m_strLine += FormatText("%c%s:%s", ' ', "mp", strPower.c_str());
       PowerStateMember("mp", strPower);
     } else if (strstr(row.desc, "Non-Operational State") != nullptr) {
       const char* strState = FieldBit(row, row.bstart) != 0 ? "non-operational" : "operational";
-      m_strLine += Format("%c%s", ' ', strState);
+      m_strLine += FormatText("%c%s", ' ', strState);
       PowerStateMember("nop", strState);
     } else if (Is(row.desc, "mp")) {
       m_dMaxPower = static_cast<double>(lValue);
     } else if (IsOneOf(row.desc, {"enlat", "exlat", "rrt", "rrl", "rwl"})) {
-      m_strLine += Format("%c%s:%ld", ' ', row.desc, lValue);
-      PowerStateMember(row.desc, Format("%ld", lValue));
+      m_strLine += FormatText("%c%s:%ld", ' ', row.desc, lValue);
+      PowerStateMember(row.desc, FormatText("%ld", lValue));
       if (Is(row.desc, "rrl")) EndPowerStateLine();
     } else if (Is(row.desc, "rwt")) {
-      m_strLine += Format("\t%c%c%s:%ld", ' ', ' ', row.desc, lValue);
-      PowerStateMember(row.desc, Format("%ld", lValue));
+      m_strLine += FormatText("\t%c%c%s:%ld", ' ', ' ', row.desc, lValue);
+      PowerStateMember(row.desc, FormatText("%ld", lValue));
     } else if (Is(row.desc, "idlp")) {
       m_lIdlePower = lValue;
     } else if (Is(row.desc, "actp")) {
@@ -346,7 +334,7 @@ class NvmeWalk {
     } else if (Is(row.desc, "ips") || Is(row.desc, "aps")) {
       const bool bIdle = Is(row.desc, "ips");
       const std::string strPower = PowerText(bIdle ? m_lIdlePower : m_lActivePower, lValue);
-      m_strLine += Format("%c%s:%s", ' ', bIdle ? "idle_power" : "active_power", strPower.c_str());
+      m_strLine += FormatText("%c%s:%s", ' ', bIdle ? "idle_power" : "active_power", strPower.c_str());
       PowerStateMember(row.desc, strPower);
       if (!bIdle) {
         EndPowerStateLine();
@@ -363,18 +351,18 @@ class NvmeWalk {
       m_bEnded = true;
       return;
     }
-    m_strLine = Format("%s%c%c%d%c:", row.desc, ' ', ' ', m_nLbaFormat, ' ');
+    m_strLine = FormatText("%s%c%c%d%c:", row.desc, ' ', ' ', m_nLbaFormat, ' ');
     ++m_nLbaFormat;
   }
 
   void LbaFormatPiece(const idAttr& row) {
     const long lValue = static_cast<long>(BitValue(row));
     if (Is(row.desc, "ms")) {
-      m_strLine += Format("%c%s:%ld\t", ' ', row.desc, lValue);
+      m_strLine += FormatText("%c%s:%ld\t", ' ', row.desc, lValue);
     } else if (Is(row.desc, "ds")) {
-      m_strLine += Format("%s:%ld\t", row.desc, lValue);
+      m_strLine += FormatText("%s:%ld\t", row.desc, lValue);
     } else if (row.bstart == 24) {
-      m_strLine += lValue != 0 ? Format("rp:0x%ld\t", lValue) : Format("rp:%ld\t", lValue);
+      m_strLine += lValue != 0 ? FormatText("rp:0x%ld\t", lValue) : FormatText("rp:%ld\t", lValue);
       // The format that bits 3:0 of flbas select is the one in use.
       if (m_nLbaFormat - 1 == static_cast<int>(m_uiFlbas & 0x0F)) m_strLine += "(in use)";
       TextLine(m_strLine);
@@ -396,7 +384,6 @@ class NvmeWalk {
   int m_nContainerSize = 0;
   bool m_bHex = false;
   int m_nSetBits = 0;
-  int m_nBitRows = 0;
 
   int m_nPowerStates = 0;  // npss: power states minus 1
   int m_nLbaFormats = 0;   // nlbaf: LBA formats minus 1

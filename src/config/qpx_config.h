@@ -298,7 +298,7 @@ static_assert(sizeof kNvmeTrimAddressesTempco / sizeof kNvmeTrimAddressesTempco[
 // ---- Model designations accepted by the package updater ---------------------
 
 // The designations a firmware package may name with -U -m, in the order the
-// refusal lists them (72), and those of the automatic update (66).
+// refusal lists them (72).
 // PLACEHOLDERS: the maker's lists were not given; these are the catalogue's
 // SATA designations without K260, followed by its first NVMe designations.
 constexpr const char* kPackageUpdateModels[] = {
@@ -311,15 +311,8 @@ constexpr const char* kPackageUpdateModels[] = {
     "4J30MAX", "4J30PRO", "Y3", "Y8", "8S90PRO", "8S90MAX", "1U70IT", "8S90ECO", "1Z40", "1X80S",
     "Y3W2", "1X90", "R7", "1Z40V", "4L60PRO", "4L60MAX",
 };
-constexpr const char* kAutoUpdateModels[] = {
-    "G620M", "G620E", "G640M", "G580", "H820", "H820DC", "H820IT", "H820ITL", "H840", "H840DC",
-    "H870", "H930", "JV240", "JV310", "JV470", "RK130", "RK280", "3R60", "3R80", "6K20ECO",
-    "6K20PRO", "6K20MAX", "RK350", "6N30ECO", "6N30PRO", "6N30MAX", "JV620", "6N31", "6N32",
-    "RK710", "3W50", "JV880", "RK590", "RK591", "6T50MAX", "6T50PRO", "6T50BOOT", "JV621",
-    "RK592", "RK593", "RK594", "JV624", "DASK1", "6V80MAX", "6V80PRO", "6V80BOOT", "4G10ECO",
-    "4G10MAX", "8M60MAX", "8M60PRO", "8P70ECO", "8P70MAX", "8P70PRO", "SKARUL", "1X80", "4J30ECO",
-    "4J30MAX", "4J30PRO", "Y3", "Y8", "8S90PRO", "8S90MAX", "1U70IT", "8S90ECO", "1Z40", "1X80S",
-};
+// The automatic update accepts the first 66 of them.
+constexpr int kAutoUpdateModelCount = 66;
 
 // ---- Run-time libraries -------------------------------------------------------
 

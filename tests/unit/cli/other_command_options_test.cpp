@@ -91,7 +91,6 @@ TEST(ModelDesignationsTest, RefusalListsEveryEntryWithLineBreaksAfterEveryTenth)
   EXPECT_TRUE(IsListedModelDesignation("6T50", qpxconfig::kPackageUpdateModels, 72));  // with "BOOT"
   EXPECT_FALSE(IsListedModelDesignation("6T5", qpxconfig::kPackageUpdateModels, 72));
   EXPECT_EQ(sizeof(qpxconfig::kPackageUpdateModels) / sizeof(char*), 72u);
-  EXPECT_EQ(sizeof(qpxconfig::kAutoUpdateModels) / sizeof(char*), 66u);
 }
 
 TEST(CommandDumpOptionsTest, ChecksCommandsAndValues) {
