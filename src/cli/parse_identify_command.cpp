@@ -123,6 +123,7 @@ QPX_STATUS DisplayParseIDDOption(PCOMMONVARIABLES pRecord) {
   // was opened with the output-file checks and holds the run's earlier
   // lines), else to standard output.
   const bool bToFile = gbIsFileSet && gfp != nullptr;
+  if (gbIsFileSet && !bToFile) printf("Failed to open output file %s, printing to stdout:\n", gstrFileName);
   FILE* stream = bToFile ? gfp : stdout;
   const QPX_STATUS eStatus = PrintIdentifyData(pRecord, pDrive, pData.get(), stream);
   fflush(stream);
