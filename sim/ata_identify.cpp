@@ -72,8 +72,10 @@ void PutFeatureWords(const cJSON* d, std::vector<uint8_t>& id) {
   PutWord(id, 80, 0x07F0);                                                 // major version: ATA/ATAPI-4 .. ACS-3
   PutWord(id, 81, 0x011B);
 
+  bool hpa = DriveFeature(d, "hpa", false);
   uint16_t w82 = 0x4000 | 0x2000 | 0x1000 | 0x0008;                        // NOP, read/write buffer, power management
   if (smart) w82 |= 0x0001;
+  if (hpa) w82 |= 0x0400;                                                  // bit 10: Host Protected Area
   if (security) w82 |= 0x0002;
   w82 |= 0x0020 | 0x0040;                                                  // write cache, look-ahead supported
   PutWord(id, 82, w82);
@@ -84,6 +86,7 @@ void PutFeatureWords(const cJSON* d, std::vector<uint8_t>& id) {
   if (secEnabled) w85 |= 0x0002;
   if (wcache) w85 |= 0x0020;
   if (lookAhead) w85 |= 0x0040;
+  if (hpa) w85 |= 0x0400;
   PutWord(id, 85, w85);
   PutWord(id, 86, 0xB401);                                                 // as 83, bit 15: words 119-120 valid
   PutWord(id, 87, smart ? 0x4123 : 0x4120);
@@ -91,15 +94,17 @@ void PutFeatureWords(const cJSON* d, std::vector<uint8_t>& id) {
   if (security) {
     PutWord(id, 89, 2);                                                    // security erase time, 2-minute units
     PutWord(id, 90, 2);
-    PutWord(id, 92, 0xFFFE);                                               // master password identifier
-    uint16_t w128 = 0x0001 | 0x0020;                                       // supported, enhanced erase supported
+    PutWord(id, 92, SecurityMasterIdentifier(d));                          // master password identifier
+    uint16_t w128 = 0x0001 | 0x0020 | SecurityStateBits(d);                // supported, enhanced erase supported
     if (secEnabled) w128 |= 0x0002;
     if (secLocked) w128 |= 0x0004;
     if (secFrozen) w128 |= 0x0008;
     PutWord(id, 128, w128);
   }
-  PutWord(id, 119, 0x4014);
+  PutWord(id, 119, static_cast<uint16_t>(0x4014 | (DriveFeature(d, "amax", false) ? 0x0100 : 0)));  // bit 8: AMAX
   PutWord(id, 120, 0x4014);
+  PutWord(id, 234, static_cast<uint16_t>(MicrocodeMinBlocks(d)));          // DOWNLOAD MICROCODE blocks per command
+  PutWord(id, 235, static_cast<uint16_t>(MicrocodeMaxBlocks(d)));
   PutWord(id, 169, trim ? 0x0001 : 0x0000);                                // DATA SET MANAGEMENT / TRIM
   PutWord(id, 206, 0x003D);                                                // SCT command transport
   PutWord(id, 217, static_cast<uint16_t>(JsonU64(d, "rotation_rate", 1))); // 1: non-rotating medium

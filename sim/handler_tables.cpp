@@ -30,8 +30,11 @@ extern const ATA_HANDLER_SET gAtaLogHandlers;
 extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers;
 extern const ATA_LOG_SET gAtaEntryLogs;
 extern const ATA_LOG_SET gAtaStandardLogs;
-// ata_sanitize.cpp
+// ata_sanitize.cpp, ata_microcode.cpp, ata_security.cpp, ata_max_address.cpp
 extern const ATA_HANDLER_SET gAtaSanitizeHandlers;
+extern const ATA_HANDLER_SET gAtaMicrocodeHandlers;
+extern const ATA_HANDLER_SET gAtaSecurityHandlers;
+extern const ATA_HANDLER_SET gAtaMaxAddressHandlers;
 // nvme_log_pages.cpp, nvme_features.cpp, nvme_identify_zoned.cpp
 extern const NVME_HANDLER_SET gNvmeLogHandlers;
 extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
@@ -59,6 +62,9 @@ const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaLogHandlers,
     &gAtaSetFeaturesHandlers,
     &gAtaSanitizeHandlers,
+    &gAtaMicrocodeHandlers,
+    &gAtaSecurityHandlers,
+    &gAtaMaxAddressHandlers,
 };
 const size_t gnAtaHandlerSets = sizeof gapAtaHandlerSets / sizeof gapAtaHandlerSets[0];
 

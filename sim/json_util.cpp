@@ -50,6 +50,14 @@ void JsonSet(cJSON* pObject, const char* pKey, cJSON* pValue) {
     cJSON_AddItemToObject(pObject, pKey, pValue);
 }
 
+cJSON* JsonChildObject(cJSON* pObject, const char* pKey) {
+  cJSON* child = cJSON_GetObjectItemCaseSensitive(pObject, pKey);
+  if (cJSON_IsObject(child)) return child;
+  child = cJSON_CreateObject();
+  JsonSet(pObject, pKey, child);
+  return child;
+}
+
 std::string HexText(const uint8_t* pData, size_t len) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;

@@ -22,6 +22,10 @@ uint64_t JsonItemU64(const cJSON* pItem, uint64_t def = 0);
 // Sets (replaces or adds) a member.
 void JsonSet(cJSON* pObject, const char* pKey, cJSON* pValue);
 
+// The object member pKey of pObject, created empty when it is missing or not
+// an object.
+cJSON* JsonChildObject(cJSON* pObject, const char* pKey);
+
 // Hexadecimal text of bytes ("85 08 0e" without blanks: "85080e").
 std::string HexText(const uint8_t* pData, size_t len);
 // Bytes from hexadecimal text; blanks, line breaks and "#" comments to the end

@@ -143,14 +143,16 @@ const ATA_HANDLER gaAtaCore[] = {
 extern const ATA_HANDLER_SET gAtaCoreHandlers = {gaAtaCore, sizeof gaAtaCore / sizeof gaAtaCore[0]};
 
 const cJSON* AtaAnswer(const DRIVE_REF& drive, const ATA_REQUEST& request, ATA_REPLY* pReply) {
-  const cJSON* fault = CommandFault(drive.pEntry, "ata_opcode", request.ucCommand, request.ucFeatures);
+  DRIVE_REF current = drive;
+  if (ForgetErasePrepare(drive, request.ucCommand) && !FindDriveById(drive.strId, &current)) current = drive;
+  const cJSON* fault = CommandFault(current.pEntry, "ata_opcode", request.ucCommand, request.ucFeatures);
   const ATA_HANDLER* handler = FindAtaHandler(request.ucCommand);
   if (fault)
     AnswerFromFault(fault, pReply);
   else if (!handler || (handler->nDirection != SIM_DATA_ANY && handler->nDirection != request.nDirection))
     AtaAbort(pReply);
   else
-    handler->pfnHandler(drive, request, pReply);
+    handler->pfnHandler(current, request, pReply);
   return fault;
 }
 

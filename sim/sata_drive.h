@@ -79,4 +79,20 @@ void SataAnswer(const DRIVE_REF& drive, const SCSI_REQUEST& request, SCSI_REPLY*
 // the integrity word), or the "identify_hex" blob when the entry names one.
 std::vector<uint8_t> AtaIdentifyData(const cJSON* pDrive);
 
+// DOWNLOAD MICROCODE of a drive entry (ata_microcode.cpp): the file the
+// image is reassembled in, and identify words 234 and 235
+// ("microcode_blocks": {min (1), max (0: no maximum)}).
+std::string MicrocodeFilePath(const std::string& id);
+uint32_t MicrocodeMinBlocks(const cJSON* pDrive);
+uint32_t MicrocodeMaxBlocks(const cJSON* pDrive);
+
+// The security state of a drive entry (ata_security.cpp): identify word 92
+// (master password identifier) and the bits of word 128 the state adds
+// (bit 4 attempts exhausted, bit 8 master password capability maximum).
+uint16_t SecurityMasterIdentifier(const cJSON* pDrive);
+uint16_t SecurityStateBits(const cJSON* pDrive);
+// Any command but SECURITY ERASE UNIT cancels a SECURITY ERASE PREPARE; true
+// when the entry changed (the reference is stale then).
+bool ForgetErasePrepare(const DRIVE_REF& drive, uint8_t ucCommand);
+
 }  // namespace sim

@@ -16,7 +16,6 @@
 #include "cli/nvme_feature_display.h"
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
-#include "cmdset/ata_set_features.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
 
@@ -72,11 +71,3 @@ QPX_STATUS DisplayNvmeGetFeatureData(PDRIVE_INFO, unsigned int) { return ReportN
 void DisplayListPCIeInfo(PDRIVE_INFO, LISTSUBOPTIONSFLAG, FILE*) { ReportNotBuilt(); }
 void DisplayFirmwareSlotInfoLog(PDRIVE_INFO, PFIRMWARE_SLOT_INFO_LOG) { ReportNotBuilt(); }
 void DisplayHMBInfo(PDRIVE_INFO) { ReportNotBuilt(); }
-
-// ---- Drive operations the dispatcher and the listing use -------------------------
-// Not built yet: each answers 18 without sending anything and without a
-// status block (the caller reports it).
-
-int AtaSetFeatures(PDRIVE_INFO, unsigned char, unsigned char, unsigned long long) {
-  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-}

@@ -1,5 +1,6 @@
 #include "cmdset/ata_commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/buffer_utils.h"
@@ -71,6 +72,20 @@ int ReadSmartSector(PDRIVE_INFO pDrive, uint8_t ucSubcommand, unsigned char* pBu
 }
 
 }  // namespace
+
+unsigned short StoredIdentifyWord(const DRIVE_INFO* pDrive, int nWord) {
+  // Read byte by byte: the words sit unaligned in the packed record.
+  const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pDrive->SataDriveInfo.usIdentifyData);
+  return static_cast<unsigned short>(pBytes[2 * nWord] | (pBytes[2 * nWord + 1] << 8));
+}
+
+int GetWWN(PDRIVE_INFO pDrive, char* strWWN) {
+  if (!pDrive || !strWWN) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType != SATA) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  snprintf(strWWN, 17, "%04X%04X%04X%04X", StoredIdentifyWord(pDrive, 108), StoredIdentifyWord(pDrive, 109),
+           StoredIdentifyWord(pDrive, 110), StoredIdentifyWord(pDrive, 111));
+  return QPX_STATUS_SUCCESS;
+}
 
 int RefineATAStatus(int nStatus, const ATA_TASKFILE& taskFile) {
   return nStatus == QPX_STATUS_ATA_ERROR ? CheckATAReturnStatus(taskFile.output.ucError) : nStatus;

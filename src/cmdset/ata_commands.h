@@ -69,6 +69,14 @@ int AtaSMARTExecuteOfflineImmediate(PDRIVE_INFO pDrive, unsigned char ucSectorNu
 // disabled.
 int AtaWriteSMARTLogPage(PDRIVE_INFO pDrive, unsigned char ucPageNo, unsigned char* pBuffer);
 
+// Word nWord (0-255) of the IDENTIFY DEVICE data stored in the SATA part.
+unsigned short StoredIdentifyWord(const DRIVE_INFO* pDrive, int nWord);
+
+// The world wide name of the stored identify words 108-111 as
+// "%04X%04X%04X%04X" (17 bytes with the end mark). 6 for a null argument,
+// 18 for a drive that is not SATA.
+int GetWWN(PDRIVE_INFO pDrive, char* strWWN);
+
 // The refined status of a SendATACommand result: 10 becomes the status of
 // the returned error register.
 int RefineATAStatus(int nStatus, const ATA_TASKFILE& taskFile);

@@ -4,6 +4,8 @@
 
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
+#include "cmdset/ata_max_address.h"
+#include "cmdset/ata_sanitize.h"
 #include "record/ata_layouts.h"
 #include "cmdset/ata_smart_trip.h"
 #include "drive/boot_drive_check.h"
@@ -22,7 +24,8 @@ constexpr int kBitSmartSupported = 0;
 constexpr int kBitHpaSupported = 10;
 constexpr int kWordCommandSets3 = 119;        // bit 8: Accessible Max Address Configuration supported
 constexpr int kBitAmaxSupported = 8;
-constexpr int kWordSecurityStatus = 128;      // bit 3: security frozen
+constexpr int kWordSecurityStatus = 128;      // bit 2: security locked, bit 3: security frozen
+constexpr int kBitSecurityLocked = 2;
 constexpr int kBitSecurityFrozen = 3;
 
 // One identify word, read byte by byte: the data sits unaligned in the packed
@@ -63,7 +66,32 @@ QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
   return QPX_STATUS_SUCCESS;
 }
 
-QPX_STATUS ReadHostFacts(PDRIVE_INFO pDrive) {
+// Step 10 of the fill: a drive of a known model with sanitize support, no
+// TCG security, no RAID controller, not security-locked and in AHCI mode is
+// asked for a running sanitize. A sanitize in progress marks the drive busy.
+QPX_STATUS CheckSanitizeInProgress(PDRIVE_INFO pDrive, bool bAhciMode) {
+  const SATA_DRIVE_INFO& sata = pDrive->SataDriveInfo;
+  if (pDrive->eModel == UNSUPPORTED_MODEL || !sata.bSanitizeSupport || pDrive->eTCGStatus != TCG_STATUS_NOT_SUPPORTED ||
+      sata.eRAIDController != NONE || pDrive->sAvagoRaidInfo.bIsMegaRAID ||
+      IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityLocked) || !bAhciMode) {
+    return QPX_STATUS_SUCCESS;
+  }
+  SANITIZEPROGRESS progress;
+  const QPX_STATUS eStatus = static_cast<QPX_STATUS>(AtaSanitizeStatus(pDrive, nullptr, &progress));
+  if (eStatus != QPX_STATUS_SUCCESS && eStatus != QPX_STATUS_COMMAND_NOT_SUPPORTED) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get sanitize progress!\n");
+    return eStatus;
+  }
+  if (eStatus == QPX_STATUS_SUCCESS && progress.nSanitizeInProgress) {
+    LogMessage(__func__, LOGLEVEL_INFO, "Sanitize operation is in progress on drive %s\n", pDrive->strDriveId);
+    pDrive->eDriveStatus = DRIVE_STATUS_IS_BUSY;
+  }
+  return eStatus;
+}
+
+// The driver facts, then the sanitize check; *peSanitize keeps the status of
+// the sanitize check (0 or 18) for the end of the fill.
+QPX_STATUS ReadHostFacts(PDRIVE_INFO pDrive, QPX_STATUS* peSanitize) {
   bool bAhciMode = false;
   QPX_STATUS eStatus = static_cast<QPX_STATUS>(CheckForAhciMode(pDrive, bAhciMode));
   if (eStatus != QPX_STATUS_SUCCESS) {
@@ -75,12 +103,8 @@ QPX_STATUS ReadHostFacts(PDRIVE_INFO pDrive) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get driver info\n");
     return eStatus;
   }
-  // A sanitize in progress is looked for here (sanitize status of the ATA
-  // sanitize feature set): for a drive of a known model with bSanitizeSupport,
-  // eTCGStatus 0, no RAID controller, not security-locked and in AHCI mode.
-  // A sanitize in progress marks the drive DRIVE_STATUS_IS_BUSY and ends the
-  // fill with 0; a read failure other than 18 ends it with its status.
-  return QPX_STATUS_SUCCESS;
+  *peSanitize = CheckSanitizeInProgress(pDrive, bAhciMode);
+  return *peSanitize == QPX_STATUS_COMMAND_NOT_SUPPORTED ? QPX_STATUS_SUCCESS : *peSanitize;
 }
 
 // The SMART attributes and thresholds. SMART is enabled for the reads when
@@ -132,11 +156,10 @@ QPX_STATUS SetNativeMaxAddress(PDRIVE_INFO pDrive) {
     return QPX_STATUS_SUCCESS;
   }
   LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get drive capacity using MPN, status = %d", eStatus);
-  if (IdentifyBit(pDrive, kWordCommandSets3, kBitAmaxSupported) ||
-      IdentifyBit(pDrive, kWordCommandSets, kBitHpaSupported)) {
-    // The native max address is read from the drive here (READ NATIVE MAX
-    // through the Accessible Max Address feature when supported, else through
-    // the Host Protected Area feature); a failure is only logged.
+  const bool bAmax = IdentifyBit(pDrive, kWordCommandSets3, kBitAmaxSupported);
+  if (bAmax || IdentifyBit(pDrive, kWordCommandSets, kBitHpaSupported)) {
+    if (AtaGetNativeMaxAddress(pDrive, nullptr, bAmax) != QPX_STATUS_SUCCESS)
+      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get native max address for %s\n", pDrive->strDriveId);
     return QPX_STATUS_SUCCESS;
   }
   LogMessage(__func__, LOGLEVEL_ERROR, "%s does not support AMAX or HPA feature set, cannot get/set max LBA!",
@@ -158,8 +181,10 @@ QPX_STATUS FillRecord(PDRIVE_INFO pDrive) {
   // and the drive is not security-locked; its failure makes a MegaRAID member
   // TCG_STATUS_NOT_SUPPORTED and ends the fill of any other drive.
   pDrive->SataDriveInfo.bSecurityFrozenEnabled = IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityFrozen);
-  if ((eStatus = ReadHostFacts(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
-  if (!IdentifyBit(pDrive, kWordCommandSets, kBitSmartSupported)) return QPX_STATUS_SUCCESS;
+  QPX_STATUS eSanitize = QPX_STATUS_SUCCESS;
+  if ((eStatus = ReadHostFacts(pDrive, &eSanitize)) != QPX_STATUS_SUCCESS) return eStatus;
+  if (pDrive->eDriveStatus == DRIVE_STATUS_IS_BUSY) return QPX_STATUS_SUCCESS;
+  if (!IdentifyBit(pDrive, kWordCommandSets, kBitSmartSupported)) return eSanitize;
   if ((eStatus = ReadSmartData(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   if (pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_SUCCESS;
   CheckSmartTrips(pDrive);

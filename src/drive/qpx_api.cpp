@@ -128,3 +128,18 @@ QPX_STATUS QPXGetSATASMARTLog(PDRIVE_INFO pDrive, int nLogPageNo, int* pnBufferS
   if (!pPage) return QPX_STATUS_INVALID_PARAMETER;
   return RunWithSmartEnabled(pDrive, [&]() { return ReadSataLog(pDrive, *pPage, pnBufferSize, pBuffer); });
 }
+
+QPX_STATUS QPXSendATACommand(PDRIVE_INFO pDrive, ATA_DATA_TRANSFER eDataTransfer, PATA_TASKFILE pCurrentTaskFile,
+                             PATA_TASKFILE pPreviousTaskFile, unsigned char* pBuffer, int* pnBufferSize,
+                             int nTimeOut) {
+  if (!pDrive || !pCurrentTaskFile) return QPX_STATUS_INVALID_PARAMETER;
+  if (eDataTransfer < ATA_NO_DATA || eDataTransfer > ATA_DATA_OUT) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType != SATA) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  if (eDataTransfer == ATA_NO_DATA) {
+    if (pBuffer || pnBufferSize) return QPX_STATUS_INVALID_PARAMETER;
+  } else if (!pBuffer || !pnBufferSize || *pnBufferSize < 1) {
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  return static_cast<QPX_STATUS>(SendATACommand(pDrive, nullptr, eDataTransfer, pCurrentTaskFile, pPreviousTaskFile,
+                                                pBuffer, pnBufferSize, nTimeOut));
+}

@@ -6,6 +6,7 @@
 
 #include "base/status.h"
 #include "record/drive_info.h"
+#include "transport/ata_passthrough.h"
 
 // SMART or general-purpose log nLogPageNo of a SATA drive: pages 00h, 01h,
 // 02h, 03h, 06h, 07h, 24h, 25h, 30h, B0h and DFh (03h, 07h, 24h and 25h
@@ -18,3 +19,11 @@
 // directory lists no pages for the log; else the status of the validity
 // check, the directory read or the log read.
 QPX_STATUS QPXGetSATASMARTLog(PDRIVE_INFO pDrive, int nLogPageNo, int* pnBufferSize, unsigned char* pBuffer);
+
+// One raw ATA command to a SATA drive, without a handle. 6 for a null drive
+// or taskfile, a direction other than 0-2, a data direction without a buffer
+// and a size of at least 1, or no-data with a buffer or size; 18 for a drive
+// that is not SATA; else the status of SendATACommand.
+QPX_STATUS QPXSendATACommand(PDRIVE_INFO pDrive, ATA_DATA_TRANSFER eDataTransfer, PATA_TASKFILE pCurrentTaskFile,
+                             PATA_TASKFILE pPreviousTaskFile, unsigned char* pBuffer, int* pnBufferSize,
+                             int nTimeOut);

@@ -1,0 +1,29 @@
+// The ATA sanitize feature set as the tool uses it: CRYPTO SCRAMBLE EXT and
+// SANITIZE STATUS EXT (both SANITIZE DEVICE, B4h), and the support check.
+#pragma once
+
+#include "record/drive_info.h"
+
+#define ATA_SANITIZE_DEVICE 0xB4
+#define ATA_SANITIZE_STATUS_EXT 0x0000
+#define ATA_CRYPTO_SCRAMBLE_EXT 0x0011
+// LBA of CRYPTO SCRAMBLE EXT: the signature "Cryp".
+#define ATA_CRYPTO_SCRAMBLE_SIGNATURE 0x43727970ull
+#define ATA_SANITIZE_TIMEOUT_S 20
+
+typedef struct _SANITIZEPROGRESS {
+  int nSanitizeInProgress;   // 0 or 1
+  int nPercentComplete;      // 0 to 100
+} SANITIZEPROGRESS, *PSANITIZEPROGRESS;
+
+// Starts a crypto scramble; the transport status.
+int AtaCryptoScrambleExt(PDRIVE_INFO pDrive, void* pDriveHandle);
+// The sanitize progress of a SATA drive of a known model (else 18). Asks
+// CheckSanitizeSupport when the record does not know of sanitize support: 18
+// when unsupported, 0 with the record cleared when the drive is security
+// locked. The progress indicator (LBA 15:0) FFFFh means none in progress.
+// A failed status command is returned, its registers still evaluated.
+int AtaSanitizeStatus(PDRIVE_INFO pDrive, void* pDriveHandle, PSANITIZEPROGRESS pSanitizeProgress);
+// From a fresh IDENTIFY DEVICE: -1 security locked (word 128 bit 2), else 1
+// when BLOCK ERASE EXT is supported (word 59 bit 15), else 0.
+int CheckSanitizeSupport(PDRIVE_INFO pDrive, int* pnSupport);
