@@ -10,12 +10,11 @@
 // the image the drive expects; when it is complete the drive's revision
 // becomes "firmware" (0Eh: at 0Fh). Without a size a chunked download never
 // completes. The bytes are reassembled into <folder>/microcode-<id>.bin.
-#include <cstdio>
 #include <string>
 
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
-#include "sim/sim_host.h"
+#include "sim/firmware_image.h"
 
 namespace sim {
 
@@ -27,15 +26,6 @@ const uint8_t kOffsetsDeferred = 0x0E;
 const uint8_t kActivate = 0x0F;
 const uint8_t kCountMoreExpected = 1;
 const uint8_t kCountComplete = 2;
-
-// Writes the chunk at its byte offset; offset 0 starts a new file.
-void StoreChunk(const std::string& id, uint64_t ullOffset, const uint8_t* pData, size_t nBytes) {
-  const std::string path = MicrocodeFilePath(id);
-  FILE* f = std::fopen(path.c_str(), ullOffset == 0 ? "wb" : "r+b");
-  if (!f) return;
-  if (std::fseek(f, static_cast<long>(ullOffset), SEEK_SET) == 0) std::fwrite(pData, 1, nBytes, f);
-  std::fclose(f);
-}
 
 void Activate(const DRIVE_REF& drive, ATA_REPLY* pReply) {
   const cJSON* microcode = JsonItem(drive.pEntry, "microcode");
@@ -70,7 +60,7 @@ void AtaDownloadMicrocode(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_RE
       (sub == kSingleActivate && size != 0 && total != size) ||
       (maxBlocks != 0 && maxBlocks != 0xFFFF && blocks > maxBlocks) || (!complete && blocks < minBlocks))
     return AtaAbort(pReply);
-  StoreChunk(drive.strId, start, req.pDataOut, req.nDataLength);
+  StoreImagePiece(drive.strId, start, req.pDataOut, req.nDataLength);
   const std::string firmware = JsonText(microcode, "firmware");
   UpdateDrive(drive.strId, [&](cJSON* d) {
     cJSON* m = JsonChildObject(d, "microcode");
@@ -89,8 +79,6 @@ const ATA_HANDLER gaAtaMicrocode[] = {{0x92, SIM_DATA_ANY, AtaDownloadMicrocode}
 }  // namespace
 
 extern const ATA_HANDLER_SET gAtaMicrocodeHandlers = {gaAtaMicrocode, 1};
-
-std::string MicrocodeFilePath(const std::string& id) { return HostFolder() + "/microcode-" + id + ".bin"; }
 
 uint32_t MicrocodeMinBlocks(const cJSON* pDrive) {
   return static_cast<uint32_t>(JsonU64(JsonItem(pDrive, "microcode_blocks"), "min", 1));

@@ -47,6 +47,8 @@ extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
 extern const NVME_HANDLER_SET gNvmePellwickHandlers;
 // nvme_io_commands.cpp
 extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
+// nvme_firmware.cpp
+extern const NVME_HANDLER_SET gNvmeFirmwareHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
 extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
@@ -89,6 +91,7 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeFeatureHandlers,
     &gNvmeLegacyVendorHandlers,
     &gNvmePellwickHandlers,
+    &gNvmeFirmwareHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 

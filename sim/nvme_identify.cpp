@@ -98,6 +98,7 @@ std::vector<uint8_t> NvmeIdentifyController(const cJSON* d) {
   uint64_t tnvm = JsonU64(d, "tnvmcap", allocated);
   PutLe128(&c[280], tnvm);                                                   // TNVMCAP
   PutLe128(&c[296], (oacs & 0x08) && tnvm > allocated ? tnvm - allocated : 0);  // UNVMCAP
+  c[319] = static_cast<uint8_t>(JsonU64(d, "fwug"));                         // FWUG (4 KiB units; 0, FFh: none)
   PutLe32(&c[328], static_cast<uint32_t>(JsonU64(d, "sanicap")));            // SANICAP
   PutLe32(&c[332], static_cast<uint32_t>(JsonU64(d, "hmminds")));            // HMMINDS
   PutLe16(&c[336], static_cast<uint16_t>(JsonU64(d, "hmmaxd")));             // HMMAXD

@@ -79,10 +79,8 @@ void SataAnswer(const DRIVE_REF& drive, const SCSI_REQUEST& request, SCSI_REPLY*
 // the integrity word), or the "identify_hex" blob when the entry names one.
 std::vector<uint8_t> AtaIdentifyData(const cJSON* pDrive);
 
-// DOWNLOAD MICROCODE of a drive entry (ata_microcode.cpp): the file the
-// image is reassembled in, and identify words 234 and 235
-// ("microcode_blocks": {min (1), max (0: no maximum)}).
-std::string MicrocodeFilePath(const std::string& id);
+// DOWNLOAD MICROCODE of a drive entry (ata_microcode.cpp): identify words
+// 234 and 235 ("microcode_blocks": {min (1), max (0: no maximum)}).
 uint32_t MicrocodeMinBlocks(const cJSON* pDrive);
 uint32_t MicrocodeMaxBlocks(const cJSON* pDrive);
 

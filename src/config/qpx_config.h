@@ -321,4 +321,14 @@ constexpr int kAutoUpdateModelCount = 66;
 // root). PLACEHOLDER: the install folder was not given; set the host's one.
 constexpr char kRaidLibraryPath[] = "/opt/quvera/lib/libstorelib.so";  // placeholder
 
+// ---- NVMe firmware and physical capacity guards -----------------------------
+
+// CDW12 of the firmware image download and commit to slot 1 of P8M60MAX and
+// P8M60PRO, and CDW10 of the physical capacity lock (C4h) and unlock (C8h)
+// commands (32 bits each).
+// PLACEHOLDERS: the maker's values were not given; replace all three.
+constexpr uint32_t kNvmeFirmwareSlot1Guard = 0x46573153;   // placeholder ("FW1S")
+constexpr uint32_t kNvmePcmLockGuard = 0x50434C4B;         // placeholder ("PCLK")
+constexpr uint32_t kNvmePcmUnlockGuard = 0x5043554C;       // placeholder ("PCUL")
+
 }  // namespace qpxconfig

@@ -1,0 +1,72 @@
+// NVMe drive changes made in-process through the drive layer and then seen
+// by qpxcli: a firmware image committed to a slot, namespaces created and
+// formatted; and the boot-partition operations this host does not offer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "cmdset/nvme_firmware.h"
+#include "drive/drive_enumeration.h"
+#include "drive/nvme_boot_partition.h"
+#include "e2e/qpxcli_runner.h"
+#include "sim_fixture.h"
+
+namespace {
+
+// A P4G10ECO (maker's vendor id, device 5188h) on vmhba1 with two slots and
+// one namespace of 1,000,000 512-byte blocks in 1 TB.
+std::string Host(const std::string& strExtra = "") {
+  return R"({"drives": [{"id": "nvme0", "type": "nvme", "adapter": "vmhba1", "model": "QVFDNU21T9TN4-01",
+     "serial": "QV4G10E0001", "firmware": "EGFK10.1", "firmware_slots": ["EGFK10.1", "EGFK10.0"], "active_slot": 1,
+     "pci": {"address": "0000:04:00.0", "vendor": "0x1f31", "device": "0x5188", "subsystem_vendor": "0x1f31",
+             "subsystem_device": "0x0120", "revision": "0x02", "class": "0x010802"},
+     "oacs": "0x000e", "nn": 8, "cntlid": 7, "tnvmcap": 1000000000000,
+     "namespaces": [{"id": 1, "blocks": 1000000, "lbaf": 0, "eui64": "e83a970000001001"}])" +
+         strExtra + "}]}";
+}
+
+std::unique_ptr<DRIVE_INFO> Record() {
+  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
+  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
+  strcpy(pDrive->strDriveId, "vmhba1");
+  EXPECT_EQ(QPXGetDriveInfo(pDrive.get()), QPX_STATUS_SUCCESS);
+  return pDrive;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(NvmeListedChanges, FirmwareCommittedToSlot2IsListed) {
+  simtest::SimHost host(Host(R"(, "microcode": {"size": 10000, "firmware": "EGFK11.0"})"));
+  auto pDrive = Record();
+  ASSERT_EQ(pDrive->eModel, P4G10ECO);
+  std::vector<unsigned char> image(10000, 0xA5);
+  host.ClearTrace();
+  ASSERT_EQ(NVMEFirmwareImageDownload(pDrive.get(), image.data(), 10000, 2), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(NVMEFirmwareActivate(pDrive.get(), 2, 1, 0, -1), QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED);
+  std::vector<uint64_t> lengths;
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme"))
+    if (r.nOpcode == 0x11) lengths.push_back(r.ullLength);
+  EXPECT_EQ(lengths, (std::vector<uint64_t>{4096, 4096, 1808}));
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", "vmhba1"});
+  EXPECT_EQ(result.nExitStatus, 0) << result.strOut;
+  EXPECT_TRUE(Contains(result.strOut, "FW-Rev               : EGFK11.0")) << result.strOut;
+}
+
+TEST(NvmeListedChanges, BootPartitionsAreNotOfferedOnThisHost) {
+  simtest::SimHost host(Host());
+  auto pDrive = Record();
+  bool bSupported = true;
+  EXPECT_EQ(NVMEChecKBPSupport(pDrive.get(), bSupported), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+  pDrive->eModel = P3H30;
+  EXPECT_EQ(NVMEChecKBPSupport(pDrive.get(), bSupported), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+  host.ClearTrace();
+  EXPECT_EQ(NVMEBPReplace(pDrive.get(), 0xFF), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+  EXPECT_EQ(NVMEBPActivate(pDrive.get(), 2), QPX_STATUS_INVALID_BP_SLOT);
+  EXPECT_TRUE(host.Trace("nvme").empty());
+}
+
+}  // namespace
