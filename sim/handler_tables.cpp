@@ -47,8 +47,14 @@ extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
 extern const NVME_HANDLER_SET gNvmePellwickHandlers;
 // nvme_io_commands.cpp
 extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
-// nvme_firmware.cpp
+// nvme_firmware.cpp, nvme_namespaces.cpp, nvme_format_sanitize.cpp,
+// nvme_self_test.cpp, nvme_physical_capacity.cpp
 extern const NVME_HANDLER_SET gNvmeFirmwareHandlers;
+extern const NVME_HANDLER_SET gNvmeNamespaceHandlers;
+extern const NVME_HANDLER_SET gNvmeFormatSanitizeHandlers;
+extern const NVME_HANDLER_SET gNvmeSelfTestHandlers;
+extern const NVME_HANDLER_SET gNvmePhysicalCapacityHandlers;
+extern const NVME_LOG_SET gNvmeSanitizeLog;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
 extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
@@ -92,6 +98,10 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeLegacyVendorHandlers,
     &gNvmePellwickHandlers,
     &gNvmeFirmwareHandlers,
+    &gNvmeNamespaceHandlers,
+    &gNvmeFormatSanitizeHandlers,
+    &gNvmeSelfTestHandlers,
+    &gNvmePhysicalCapacityHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 
@@ -133,6 +143,7 @@ const size_t gnAtaLogSets = sizeof gapAtaLogSets / sizeof gapAtaLogSets[0];
 const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeEntryLogs,
     &gNvmeStandardLogs,
+    &gNvmeSanitizeLog,
 };
 const size_t gnNvmeLogSets = sizeof gapNvmeLogSets / sizeof gapNvmeLogSets[0];
 

@@ -65,6 +65,7 @@ const uint8_t kNvmeScInvalidField = 0x02;
 const uint8_t kNvmeScInternalError = 0x06;
 const uint8_t kNvmeScInvalidNamespace = 0x0B;
 const uint8_t kNvmeScNamespaceNotReady = 0x82;
+const uint8_t kNvmeScSanitizeInProgress = 0x1D;
 
 // Driver status of a request the driver refuses (bad data direction or
 // buffer): non-zero in the request record's status word.
@@ -85,5 +86,17 @@ const cJSON* NvmeNamespace(const cJSON* pDrive, uint32_t uiNsid);
 // Block size of a namespace: its "lbaf" entry of the drive's LBA formats.
 uint64_t NvmeNamespaceBlockSize(const cJSON* pDrive, const cJSON* pNamespace);
 std::vector<uint8_t> NvmeIdentifyNamespace(const cJSON* pDrive, const cJSON* pNamespace);
+// TNVMCAP: "tnvmcap", by default the capacity of the namespaces.
+uint64_t NvmeTotalCapacityBytes(const cJSON* pDrive);
+// TNVMCAP less the capacity of every namespace (the UNVMCAP of a drive with
+// namespace management).
+uint64_t NvmeUnallocatedBytes(const cJSON* pDrive);
+
+// True while the drive's sanitize ("sanitize_state" {start, duration}) runs
+// (nvme_format_sanitize.cpp).
+bool NvmeSanitizeRunning(const cJSON* pDrive);
+// Identify Controller bytes 3280-3290 of the maker's physical capacity
+// management ("pcm", nvme_physical_capacity.cpp).
+void PutPhysicalCapacityFacts(const cJSON* pDrive, uint8_t* pIdentify);
 
 }  // namespace sim

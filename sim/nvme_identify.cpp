@@ -97,7 +97,7 @@ std::vector<uint8_t> NvmeIdentifyController(const cJSON* d) {
   uint64_t allocated = AllocatedBytes(d);
   uint64_t tnvm = JsonU64(d, "tnvmcap", allocated);
   PutLe128(&c[280], tnvm);                                                   // TNVMCAP
-  PutLe128(&c[296], (oacs & 0x08) && tnvm > allocated ? tnvm - allocated : 0);  // UNVMCAP
+  PutLe128(&c[296], (oacs & 0x08) ? NvmeUnallocatedBytes(d) : 0);          // UNVMCAP
   c[319] = static_cast<uint8_t>(JsonU64(d, "fwug"));                         // FWUG (4 KiB units; 0, FFh: none)
   PutLe32(&c[328], static_cast<uint32_t>(JsonU64(d, "sanicap")));            // SANICAP
   PutLe32(&c[332], static_cast<uint32_t>(JsonU64(d, "hmminds")));            // HMMINDS
@@ -124,7 +124,16 @@ std::vector<uint8_t> NvmeIdentifyController(const cJSON* d) {
     PutLe32(p + 8, nonOperational ? 2000u * ps : 0);                         // EXLAT
     p[12] = p[13] = p[14] = p[15] = static_cast<uint8_t>(ps);                // RRT, RRL, RWT, RWL
   }
+  PutPhysicalCapacityFacts(d, c.data());                                     // vendor area 3280-3290
   return c;
+}
+
+uint64_t NvmeTotalCapacityBytes(const cJSON* d) { return JsonU64(d, "tnvmcap", AllocatedBytes(d)); }
+
+uint64_t NvmeUnallocatedBytes(const cJSON* d) {
+  const uint64_t allocated = AllocatedBytes(d);
+  const uint64_t tnvm = NvmeTotalCapacityBytes(d);
+  return tnvm > allocated ? tnvm - allocated : 0;
 }
 
 std::vector<uint8_t> NvmeIdentifyNamespace(const cJSON* d, const cJSON* ns) {

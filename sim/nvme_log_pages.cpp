@@ -88,13 +88,11 @@ bool FirmwareSlotLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<ui
 }
 
 // ---- 06h: device self-test, 564 bytes ---------------------------------------
-// "self_test": {operation, completion}; the 20 result entries are unused
+// "self_test": {operation, completion} or a test on the clock; the 20 result entries are unused
 // (status Fh).
 bool SelfTestLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<uint8_t>* pLog) {
   pLog->assign(564, 0);
-  const cJSON* t = JsonItem(drive.pEntry, "self_test");
-  (*pLog)[0] = static_cast<uint8_t>(JsonU64(t, "operation"));
-  (*pLog)[1] = static_cast<uint8_t>(JsonU64(t, "completion"));
+  NvmeSelfTestState(drive.pEntry, &(*pLog)[0], &(*pLog)[1]);
   for (size_t i = 0; i < 20; ++i) (*pLog)[4 + i * 28] = 0x0F;
   return true;
 }

@@ -48,6 +48,10 @@ struct NVME_FEATURE_SET {
 // also the health record of the DASK2's USB bridge.
 std::vector<uint8_t> NvmeHealthLog(const cJSON* pDrive);
 
+// The device self-test in progress (nvme_self_test.cpp): the current
+// operation (0 none) and its completion in percent, for log 06h.
+void NvmeSelfTestState(const cJSON* pDrive, uint8_t* pOperation, uint8_t* pCompletion);
+
 // Status code types and the codes the log and feature handlers use.
 const uint8_t kNvmeSctCommandSpecific = 1;
 const uint8_t kNvmeScInvalidLogPage = 0x09;

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/status.h"
+#include "cmdset/nvme_admin_send.h"
 #include "cmdset/nvme_model_sets.h"
 #include "cmdset/nvme_status.h"
 #include "transport/nvme_admin.h"
@@ -14,30 +15,10 @@ namespace {
 constexpr uint32_t kNvmeStatusFieldMask = 0x7FF;
 constexpr uint32_t kNvmeStatusInvalidField = 0x002;  // generic status, Invalid Field in Command
 
-// Sends the command; returns the transport's failure or the judged
-// completion (CQE[0] stays in the record for the caller).
-int SendAndJudge(const char* func, PDRIVE_INFO pDrive, NVME_ADMIN_COMMAND& cmd,
-                 unsigned char* pBuffer, uint32_t uiLength, int nTimeOut) {
-  int nStatus = SendNVMEAdminCommand(pDrive, &cmd, pBuffer, static_cast<int>(uiLength), nTimeOut);
-  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
-  return CheckNVMECompletion(func, pDrive, &cmd);
-}
-
-NVME_ADMIN_COMMAND MakeCommand(uint8_t ucOpcode, uint32_t uiNamespaceId, uint32_t uiCDW10,
-                               uint32_t uiCDW11) {
-  NVME_ADMIN_COMMAND cmd;
-  memset(&cmd, 0, sizeof(cmd));
-  cmd.ucOpcode = ucOpcode;
-  cmd.uiNamespaceId = uiNamespaceId;
-  cmd.uiCDW10 = uiCDW10;
-  cmd.uiCDW11 = uiCDW11;
-  return cmd;
-}
-
 int Identify(const char* func, PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid,
              uint32_t cns, uint32_t csi) {
-  NVME_ADMIN_COMMAND cmd = MakeCommand(NVME_ADMIN_IDENTIFY, nsid, cns, csi);
-  return SendAndJudge(func, pDrive, cmd, pBuffer, NVME_IDENTIFY_DATA_SIZE, NVME_ADMIN_TIMEOUT_S);
+  NVME_ADMIN_COMMAND cmd = MakeAdminCommand(NVME_ADMIN_IDENTIFY, nsid, cns, csi);
+  return SendAdminJudged(func, pDrive, cmd, pBuffer, NVME_IDENTIFY_DATA_SIZE, NVME_ADMIN_TIMEOUT_S);
 }
 
 // P4L60PRO and P4L60MAX refuse security traffic while their reliability is
@@ -105,7 +86,7 @@ int NVMEIdentify(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint
 
 int NVMEIdentifyZoned(PDRIVE_INFO pDrive, unsigned char* pBuffer, uint32_t nsid, uint32_t cns) {
   if (!pDrive || !pBuffer) return QPX_STATUS_INVALID_PARAMETER;
-  NVME_ADMIN_COMMAND cmd = MakeCommand(NVME_ADMIN_IDENTIFY, nsid, cns, NVME_IDENTIFY_CSI_ZONED);
+  NVME_ADMIN_COMMAND cmd = MakeAdminCommand(NVME_ADMIN_IDENTIFY, nsid, cns, NVME_IDENTIFY_CSI_ZONED);
   const int nStatus = SendNVMEAdminCommand(pDrive, &cmd, pBuffer, NVME_IDENTIFY_DATA_SIZE, NVME_ADMIN_TIMEOUT_S);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   if ((cmd.uiReturnCode & kNvmeStatusFieldMask) == kNvmeStatusInvalidField) {
@@ -124,8 +105,8 @@ int NVMEGetFeatures(PDRIVE_INFO pDrive, uint32_t uiFeatureIdentifier, uint32_t* 
   if (uiLength != 0 && !pBuffer) return QPX_STATUS_INVALID_PARAMETER;
   const uint32_t uiNamespace = IsNVMEClientSetModel(pDrive->eModel) ? 1 : nNamespaceID;
   NVME_ADMIN_COMMAND cmd =
-      MakeCommand(NVME_ADMIN_GET_FEATURES, uiNamespace, uiFeatureIdentifier, uiCDW11);
-  int nStatus = SendAndJudge(__func__, pDrive, cmd, uiLength ? pBuffer : nullptr, uiLength,
+      MakeAdminCommand(NVME_ADMIN_GET_FEATURES, uiNamespace, uiFeatureIdentifier, uiCDW11);
+  int nStatus = SendAdminJudged(__func__, pDrive, cmd, uiLength ? pBuffer : nullptr, uiLength,
                              NVME_ADMIN_TIMEOUT_S);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "NVMEGetFeatures! failed to get feature id : %x from drive : %s\n",
@@ -143,7 +124,7 @@ int NVMESetFeatures(PDRIVE_INFO pDrive, uint32_t uiFeatureIdentifier, uint32_t u
       uiFeatureIdentifier == NVME_FEATURE_LBA_RANGE_TYPE ? NVME_FEATURE_DATA_SIZE : 0;
   if (uiLength != 0 && !pBuffer) return QPX_STATUS_INVALID_PARAMETER;
   NVME_ADMIN_COMMAND cmd =
-      MakeCommand(NVME_ADMIN_SET_FEATURES, 0,
+      MakeAdminCommand(NVME_ADMIN_SET_FEATURES, 0,
                   uiFeatureIdentifier | (bSave ? NVME_SET_FEATURES_SAVE : 0u), uiAttributes);
   int nStatus = SendNVMEAdminCommand(pDrive, &cmd, uiLength ? pBuffer : nullptr,
                                      static_cast<int>(uiLength), NVME_ADMIN_TIMEOUT_S);
@@ -168,8 +149,8 @@ int NVMESecuritySend(PDRIVE_INFO pDrive, uint32_t uiDW10, unsigned char* pBuffer
                pDrive->strDriveId);
     return QPX_STATUS_DRIVE_RELIABILITY_TRIP;
   }
-  NVME_ADMIN_COMMAND cmd = MakeCommand(NVME_ADMIN_SECURITY_SEND, 0, uiDW10, uiBufferSize);
-  int nStatus = SendAndJudge(__func__, pDrive, cmd, uiBufferSize ? pBuffer : nullptr,
+  NVME_ADMIN_COMMAND cmd = MakeAdminCommand(NVME_ADMIN_SECURITY_SEND, 0, uiDW10, uiBufferSize);
+  int nStatus = SendAdminJudged(__func__, pDrive, cmd, uiBufferSize ? pBuffer : nullptr,
                              uiBufferSize, NVME_SECURITY_SEND_TIMEOUT_S);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed security send command for drive:%s",
@@ -186,8 +167,8 @@ int NVMESecurityReceive(PDRIVE_INFO pDrive, uint32_t uiDW10, unsigned char* pBuf
                "Not sending Security Receive command as drive is in BFM :%s", pDrive->strDriveId);
     return QPX_STATUS_DRIVE_RELIABILITY_TRIP;
   }
-  NVME_ADMIN_COMMAND cmd = MakeCommand(NVME_ADMIN_SECURITY_RECEIVE, 0, uiDW10, uiBufferSize);
-  int nStatus = SendAndJudge(__func__, pDrive, cmd, uiBufferSize ? pBuffer : nullptr,
+  NVME_ADMIN_COMMAND cmd = MakeAdminCommand(NVME_ADMIN_SECURITY_RECEIVE, 0, uiDW10, uiBufferSize);
+  int nStatus = SendAdminJudged(__func__, pDrive, cmd, uiBufferSize ? pBuffer : nullptr,
                              uiBufferSize, NVME_ADMIN_TIMEOUT_S);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed Security Receive command for drive:%s",

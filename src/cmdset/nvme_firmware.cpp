@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/status.h"
+#include "cmdset/nvme_admin_send.h"
 #include "cmdset/nvme_status.h"
 #include "config/qpx_config.h"
 
@@ -69,9 +70,9 @@ int DownloadPieces(PDRIVE_INFO pDrive, const unsigned char* pBuffer, int nBuffer
     cmd.uiCDW10 = uiBytes / 4 - 1;
     cmd.uiCDW11 = uiOffset / 4;
     cmd.uiCDW12 = uiCDW12;
-    int nStatus = SendNVMEAdminCommand(pDrive, &cmd, const_cast<unsigned char*>(pBuffer) + uiOffset,
-                                       static_cast<int>(uiBytes), NVME_FIRMWARE_TIMEOUT_S);
-    if (nStatus == QPX_STATUS_SUCCESS) nStatus = CheckNVMECompletion("NVMEFirmwareImageDownload", pDrive, &cmd);
+    const int nStatus = SendAdminJudged("NVMEFirmwareImageDownload", pDrive, cmd,
+                                        const_cast<unsigned char*>(pBuffer) + uiOffset, uiBytes,
+                                        NVME_FIRMWARE_TIMEOUT_S);
     if (nStatus != QPX_STATUS_SUCCESS) {
       LogMessage("NVMEFirmwareImageDownload", LOGLEVEL_ERROR, strFailure, pDrive->strDriveId);
       return nStatus;

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_logs.h"
+#include "cmdset/nvme_format_sanitize.h"
 #include "drive/drive_enumeration.h"
 #include "drive/smart_log_page_count.h"
 
@@ -39,6 +40,7 @@ QPX_STATUS RunWithSmartEnabled(PDRIVE_INFO pDrive, Operation operation) {
 // ---- SATA SMART and general-purpose logs -----------------------------------
 
 constexpr int kLastLogAddress = 0xFF;
+constexpr unsigned int kAllNamespaces = 0xFFFFFFFFu;
 
 // The logs a caller may read, and whether each is read through the
 // general-purpose log interface (READ LOG EXT) or through SMART READ LOG.
@@ -142,4 +144,39 @@ QPX_STATUS QPXSendATACommand(PDRIVE_INFO pDrive, ATA_DATA_TRANSFER eDataTransfer
   }
   return static_cast<QPX_STATUS>(SendATACommand(pDrive, nullptr, eDataTransfer, pCurrentTaskFile, pPreviousTaskFile,
                                                 pBuffer, pnBufferSize, nTimeOut));
+}
+
+QPX_STATUS QPXFormatNVM(PDRIVE_INFO pDrive, unsigned int uiNamespaceID, unsigned int uiSecEraseSetting,
+                        unsigned int uiProtectionInfoLoc, unsigned int uiProtectionInfo,
+                        unsigned int uiMetaDataSettings, unsigned int uiLBAIndex) {
+  if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType != NVME || pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
+  if (nvme.ucNumNamespaces == 0) return QPX_STATUS_INVALID_PARAMETER;
+  const uint32_t uiCDW10 = uiLBAIndex | uiMetaDataSettings << 4 | uiProtectionInfo << 5 | uiProtectionInfoLoc << 8 |
+                           uiSecEraseSetting << 9;
+  const bool bAll = uiNamespaceID == kAllNamespaces;
+  // Formatting every namespace goes on past a failure, so that one bad
+  // namespace does not leave the others unformatted; the first failure is
+  // the result.
+  const bool bGoOn = bAll && nvme.ucNumNamespaces > 1;
+  QPX_STATUS eResult = QPX_STATUS_INVALID_PARAMETER;
+  bool bFailed = false;
+  for (int i = 0; i < nvme.ucNumNamespaces && i < MAX_NVME_NAMESPACES; ++i) {
+    const NVME_NAMESPACE& ns = nvme.aNamespaces[i];
+    if (!bAll && ns.ucNamespaceID != uiNamespaceID) continue;
+    if (uiSecEraseSetting > 2 || uiProtectionInfoLoc > 1 || uiProtectionInfo > 3 || uiMetaDataSettings > 1 ||
+        uiLBAIndex >= ns.ucNumLBAFormats) {
+      continue;
+    }
+    const QPX_STATUS eStatus = static_cast<QPX_STATUS>(NVMEFormatNVM(pDrive, uiNamespaceID, uiCDW10));
+    if (eStatus != QPX_STATUS_SUCCESS) {
+      LogMessage("QPXFormatNVM", LOGLEVEL_ERROR, "Format NVM of namespace %u (record %d) on %s failed with status %d",
+                 uiNamespaceID, ns.ucNamespaceID, pDrive->strDriveId, eStatus);
+    }
+    if (!bFailed) eResult = eStatus;
+    bFailed = bFailed || eStatus != QPX_STATUS_SUCCESS;
+    if (eStatus != QPX_STATUS_SUCCESS && !bGoOn) break;
+  }
+  return eResult;
 }

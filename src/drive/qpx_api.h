@@ -27,3 +27,17 @@ QPX_STATUS QPXGetSATASMARTLog(PDRIVE_INFO pDrive, int nLogPageNo, int* pnBufferS
 QPX_STATUS QPXSendATACommand(PDRIVE_INFO pDrive, ATA_DATA_TRANSFER eDataTransfer, PATA_TASKFILE pCurrentTaskFile,
                              PATA_TASKFILE pPreviousTaskFile, unsigned char* pBuffer, int* pnBufferSize,
                              int nTimeOut);
+
+// Format NVM (CDW10 = uiLBAIndex | uiMetaDataSettings << 4 | uiProtectionInfo
+// << 5 | uiProtectionInfoLoc << 8 | uiSecEraseSetting << 9) sent with the
+// caller's namespace id once for each namespace record that takes part: the
+// one of that id, or every record for FFFFFFFFh; a record takes part only
+// when the values are in range (SES <= 2, PIL <= 1, PI <= 3, MSET <= 1, the
+// LBA index below the record's format count). A failure ends the loop,
+// except for FFFFFFFFh on a drive with several records, where every failure
+// is logged and the first is returned. 6 for a null drive, a drive without
+// namespace records, or when no command was sent; 18 for a drive that is not
+// NVMe or of another maker.
+QPX_STATUS QPXFormatNVM(PDRIVE_INFO pDrive, unsigned int uiNamespaceID, unsigned int uiSecEraseSetting,
+                        unsigned int uiProtectionInfoLoc, unsigned int uiProtectionInfo,
+                        unsigned int uiMetaDataSettings, unsigned int uiLBAIndex);

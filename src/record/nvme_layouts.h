@@ -220,6 +220,14 @@ static_assert(offsetof(NVME_NS_LBA_FORMAT, ucLBADataSize) == 2, "LBADS at 2");
 
 constexpr int NVME_LBA_FORMAT_COUNT = 16;
 
+// The LBA formats of a drive as NVMEGetLBAIndexAndMetaData lists them.
+typedef struct _NVME_LBA_META_INFO {
+    uint16_t count;                                     // 0: formats listed
+    NVME_NS_LBA_FORMAT lbaMetaInfo[NVME_LBA_FORMAT_COUNT];  // 2
+} NVME_LBA_META_INFO, *PNVME_LBA_META_INFO;
+
+static_assert(sizeof(NVME_LBA_META_INFO) == 66, "LBA format list is 66 bytes");
+
 // FLBAS fields (ucFLBAS).
 constexpr uint8_t NVME_FLBAS_FORMAT_INDEX_MASK = 0x0F;
 constexpr uint8_t NVME_FLBAS_EXTENDED_LBA = 0x10;
