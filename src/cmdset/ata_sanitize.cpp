@@ -6,6 +6,7 @@
 #include "base/status.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_identify_read.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -28,6 +29,25 @@ int SendSanitize(PDRIVE_INFO pDrive, void* pDriveHandle, unsigned short usFeatur
 }
 
 }  // namespace
+
+int SendSanitizeStatusExt(PDRIVE_INFO pDrive, void* pDriveHandle, PATA_TASKFILE pTaskFile, PATA_TASKFILE pPrevious) {
+  if (!pDrive || !pTaskFile || !pPrevious) return QPX_STATUS_INVALID_PARAMETER;
+  ATA_TASKFILE answer[2];
+  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_SANITIZE_STATUS, 0, reinterpret_cast<unsigned char*>(answer),
+                      sizeof answer)) {
+    *pTaskFile = answer[0];
+    *pPrevious = answer[1];
+    return QPX_STATUS_SUCCESS;
+  }
+  const int nStatus = SendSanitize(pDrive, pDriveHandle, ATA_SANITIZE_STATUS_EXT, 0, pTaskFile, pPrevious);
+  if (nStatus == QPX_STATUS_SUCCESS) {
+    answer[0] = *pTaskFile;
+    answer[1] = *pPrevious;
+    KeepDriveRead(pDrive, DRIVE_READ_ATA_SANITIZE_STATUS, 0, reinterpret_cast<const unsigned char*>(answer),
+                  sizeof answer);
+  }
+  return nStatus;
+}
 
 int AtaCryptoScrambleExt(PDRIVE_INFO pDrive, void* pDriveHandle) {
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
@@ -63,7 +83,7 @@ int AtaSanitizeStatus(PDRIVE_INFO pDrive, void* pDriveHandle, PSANITIZEPROGRESS 
     }
   }
   ATA_TASKFILE tf, previous;
-  const int nStatus = SendSanitize(pDrive, pDriveHandle, ATA_SANITIZE_STATUS_EXT, 0, &tf, &previous);
+  const int nStatus = SendSanitizeStatusExt(pDrive, pDriveHandle, &tf, &previous);
   if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get sanitize status");
   const unsigned int uiIndicator = static_cast<unsigned int>(tf.output.ucCylinderLow) << 8 | tf.output.ucSectorNumber;
   if (uiIndicator != kNoSanitizeRunning) {

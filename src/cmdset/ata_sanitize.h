@@ -3,6 +3,7 @@
 #pragma once
 
 #include "record/drive_info.h"
+#include "transport/ata_passthrough.h"
 
 #define ATA_SANITIZE_DEVICE 0xB4
 #define ATA_SANITIZE_STATUS_EXT 0x0000
@@ -16,6 +17,9 @@ typedef struct _SANITIZEPROGRESS {
   int nPercentComplete;      // 0 to 100
 } SANITIZEPROGRESS, *PSANITIZEPROGRESS;
 
+// SANITIZE STATUS EXT into the two answer taskfiles; the transport status.
+// An answer kept by the read memo serves again without a command.
+int SendSanitizeStatusExt(PDRIVE_INFO pDrive, void* pDriveHandle, PATA_TASKFILE pTaskFile, PATA_TASKFILE pPrevious);
 // Starts a crypto scramble; the transport status.
 int AtaCryptoScrambleExt(PDRIVE_INFO pDrive, void* pDriveHandle);
 // The sanitize progress of a SATA drive of a known model (else 18). Asks

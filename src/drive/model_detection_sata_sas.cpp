@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/text_utils.h"
 #include "cmdset/ata_commands.h"
+#include "cmdset/ata_sanitize.h"
 #include "cmdset/scsi_commands.h"
 #include "record/scsi_layouts.h"
 #include "catalogue/model_catalogue.h"
@@ -32,7 +33,6 @@ constexpr int kWordLogicalSectorSize = 117;   // words 117-118: logical sector s
 constexpr int kWordSecurityStatus = 128;      // bit 2: security locked
 
 constexpr unsigned char kAtaSanitizeDevice = 0xB4;  // SANITIZE STATUS EXT (features 0)
-constexpr int kSanitizeTimeoutSeconds = 20;
 
 // One identify word, read byte by byte: the data may sit unaligned inside a
 // packed drive record.
@@ -145,11 +145,9 @@ QPX_STATUS ProbeSanitizeSupport(PDRIVE_INFO pDrive, bool bAHCIMode) {
   QPX_STATUS status = QPX_STATUS_SUCCESS;
   ATA_TASKFILE taskFile = {};
   ATA_TASKFILE previousTaskFile = {};
-  taskFile.input.ucCommand = kAtaSanitizeDevice;
   if (bAHCIMode) {
-    status = static_cast<QPX_STATUS>(SendATACommand(pDrive, nullptr, ATA_NO_DATA, &taskFile,
-                                                    &previousTaskFile, nullptr, nullptr,
-                                                    kSanitizeTimeoutSeconds));
+    // The same read as the sanitize check of the SATA fill: sent once.
+    status = static_cast<QPX_STATUS>(SendSanitizeStatusExt(pDrive, nullptr, &taskFile, &previousTaskFile));
     if (status != QPX_STATUS_SUCCESS) {
       // Behind this controller an I/O error with the registers untouched
       // means the probe could not be answered, not that it failed.

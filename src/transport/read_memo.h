@@ -29,6 +29,7 @@ typedef enum _DRIVE_READ {
   DRIVE_READ_ATA_IDENTIFY,
   DRIVE_READ_ATA_SMART_DATA,
   DRIVE_READ_SCSI_INQUIRY,
+  DRIVE_READ_ATA_SANITIZE_STATUS,  // the answer registers (current and previous taskfile)
 } DRIVE_READ;
 
 // True when the read was kept for the drive: its bytes are copied into
