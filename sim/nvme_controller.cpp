@@ -88,6 +88,12 @@ const NVME_IDENTIFY_HANDLER gaIdentifyCore[] = {
 extern const NVME_HANDLER_SET gNvmeCoreHandlers = {gaNvmeCore, sizeof gaNvmeCore / sizeof gaNvmeCore[0]};
 extern const NVME_IDENTIFY_SET gNvmeCoreIdentify = {gaIdentifyCore, sizeof gaIdentifyCore / sizeof gaIdentifyCore[0]};
 
+void NvmeFail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc) {
+  pReply->ucSct = ucSct;
+  pReply->ucSc = ucSc;
+  pReply->bDnr = true;
+}
+
 uint32_t NVME_REQUEST::Cdw(int n) const { return GetLe32(pSqe + 4 * n); }
 
 const cJSON* NvmeNamespace(const cJSON* pDrive, uint32_t uiNsid) {

@@ -71,6 +71,9 @@ const uint8_t kNvmeScSanitizeInProgress = 0x1D;
 // buffer): non-zero in the request record's status word.
 const uint32_t kNvmeDriverStatusInvalid = 0x16;
 
+// Completes a command with an error (the do-not-retry bit set).
+void NvmeFail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc);
+
 // Runs one admin command; returns the driver status (0, or non-zero when the
 // driver refused the request and nothing reached the controller).
 uint32_t NvmeAdminCommand(const DRIVE_REF& drive, const NVME_REQUEST& request, NVME_REPLY* pReply);

@@ -37,12 +37,6 @@ const uint8_t kScInvalidImage = 0x07;
 const uint8_t kScConventionalReset = 0x0B;
 const uint8_t kScOverlappingRange = 0x14;
 
-void Fail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc) {
-  pReply->ucSct = ucSct;
-  pReply->ucSc = ucSc;
-  pReply->bDnr = true;
-}
-
 void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const uint64_t bytes = (static_cast<uint64_t>(req.Cdw(10)) + 1) * 4;
   const uint64_t offset = static_cast<uint64_t>(req.Cdw(11)) * 4;
@@ -55,8 +49,8 @@ void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPL
   const bool last = size != 0 && offset + bytes == size;
   if (!req.pData || req.uiLength != bytes || (mdts != 0 && mdts <= 20 && bytes > (4096ull << mdts)) ||
       (size != 0 && offset + bytes > size) || (granule && (offset % granule || (!last && bytes % granule))))
-    return Fail(pReply, 0, kNvmeScInvalidField);
-  if (offset != 0 && offset != received) return Fail(pReply, kSctCommandSpecific, kScOverlappingRange);
+    return NvmeFail(pReply, 0, kNvmeScInvalidField);
+  if (offset != 0 && offset != received) return NvmeFail(pReply, kSctCommandSpecific, kScOverlappingRange);
   StoreImagePiece(drive.strId, offset, req.pData, static_cast<size_t>(bytes));
   UpdateDrive(drive.strId, [&](cJSON* d) {
     JsonSet(JsonChildObject(d, "microcode"), "received", cJSON_CreateNumber(static_cast<double>(offset + bytes)));
@@ -85,9 +79,9 @@ std::string ReceivedImage(const cJSON* d) {
 }
 
 void CommitBootPartition(const DRIVE_REF& drive, uint32_t uiAction, int nPartition, NVME_REPLY* pReply) {
-  if (!cJSON_IsArray(JsonItem(drive.pEntry, "boot_partitions"))) return Fail(pReply, 0, kNvmeScInvalidField);
+  if (!cJSON_IsArray(JsonItem(drive.pEntry, "boot_partitions"))) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   const std::string image = ReceivedImage(drive.pEntry);
-  if (uiAction == 6 && image.empty()) return Fail(pReply, kSctCommandSpecific, kScInvalidImage);
+  if (uiAction == 6 && image.empty()) return NvmeFail(pReply, kSctCommandSpecific, kScInvalidImage);
   UpdateDrive(drive.strId, [&](cJSON* d) {
     if (uiAction == 7) return JsonSet(d, "active_boot_partition", cJSON_CreateNumber(nPartition));
     cJSON* parts = cJSON_GetObjectItemCaseSensitive(d, "boot_partitions");
@@ -102,16 +96,16 @@ void FirmwareCommit(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
   const uint32_t action = (cdw10 >> 3) & 0x7;
   int slot = static_cast<int>(cdw10 & 0x7);
   if (action == 6 || action == 7) return CommitBootPartition(drive, action, static_cast<int>(cdw10 >> 31), pReply);
-  if (action > 3) return Fail(pReply, 0, kNvmeScInvalidField);
+  if (action > 3) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   const cJSON* d = drive.pEntry;
   const int slots = SlotCount(d);
   const int active = static_cast<int>(JsonU64(d, "active_slot", 1));
   if (slot == 0) slot = slots > 1 && active == 1 ? 2 : 1;
   const bool replace = action != 2;
   if (slot > slots || (replace && slot == 1 && JsonFlag(d, "slot1_read_only", false)))
-    return Fail(pReply, kSctCommandSpecific, kScInvalidSlot);
+    return NvmeFail(pReply, kSctCommandSpecific, kScInvalidSlot);
   const std::string revision = replace ? ReceivedImage(d) : SlotRevision(d, slot);
-  if (revision.empty()) return Fail(pReply, kSctCommandSpecific, replace ? kScInvalidImage : kScInvalidSlot);
+  if (revision.empty()) return NvmeFail(pReply, kSctCommandSpecific, replace ? kScInvalidImage : kScInvalidSlot);
   const bool now = action == 3 && JsonFlag(d, "fw_activate_without_reset", true);
   uint32_t status = action == 3 && !now ? (kSctCommandSpecific << 8 | kScConventionalReset) : 0;
   if (action != 0 && JsonItem(d, "commit_status")) status = static_cast<uint32_t>(JsonU64(d, "commit_status"));

@@ -34,12 +34,6 @@ namespace {
 const uint8_t kScInvalidFormat = 0x0A;
 const uint32_t kAllNamespaces = 0xFFFFFFFFu;
 
-void Fail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc) {
-  pReply->ucSct = ucSct;
-  pReply->ucSc = ucSc;
-  pReply->bDnr = true;
-}
-
 // -1 when no sanitize runs, else its progress in 1/65536.
 long SanitizeProgress(const cJSON* d) {
   const cJSON* s = JsonItem(d, "sanitize_state");
@@ -67,18 +61,18 @@ bool ConsumeFormatFailure(const DRIVE_REF& drive) {
 }
 
 void FormatNvm(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
-  if (ConsumeFormatFailure(drive)) return Fail(pReply, 0, kNvmeScInternalError);
+  if (ConsumeFormatFailure(drive)) return NvmeFail(pReply, 0, kNvmeScInternalError);
   DRIVE_REF current;
   if (!FindDriveById(drive.strId, &current)) current = drive;
   const cJSON* d = current.pEntry;
-  if (NvmeSanitizeRunning(d)) return Fail(pReply, 0, kNvmeScSanitizeInProgress);
+  if (NvmeSanitizeRunning(d)) return NvmeFail(pReply, 0, kNvmeScSanitizeInProgress);
   const uint32_t cdw10 = req.Cdw(10);
   const uint32_t lbaf = cdw10 & 0x0F, pi = (cdw10 >> 5) & 0x7, ses = (cdw10 >> 9) & 0x7;
   const std::vector<uint8_t> common = NvmeIdentifyNamespace(d, nullptr);
-  if (lbaf > common[25]) return Fail(pReply, kNvmeSctCommandSpecific, kScInvalidFormat);
-  if (pi != 0 && GetLe16(&common[128 + lbaf * 4]) == 0) return Fail(pReply, kNvmeSctCommandSpecific, kScInvalidFormat);
-  if (ses > 2) return Fail(pReply, 0, kNvmeScInvalidField);
-  if (req.uiNsid != kAllNamespaces && !NvmeNamespace(d, req.uiNsid)) return Fail(pReply, 0, kNvmeScInvalidNamespace);
+  if (lbaf > common[25]) return NvmeFail(pReply, kNvmeSctCommandSpecific, kScInvalidFormat);
+  if (pi != 0 && GetLe16(&common[128 + lbaf * 4]) == 0) return NvmeFail(pReply, kNvmeSctCommandSpecific, kScInvalidFormat);
+  if (ses > 2) return NvmeFail(pReply, 0, kNvmeScInvalidField);
+  if (req.uiNsid != kAllNamespaces && !NvmeNamespace(d, req.uiNsid)) return NvmeFail(pReply, 0, kNvmeScInvalidNamespace);
   const uint64_t newMax = static_cast<uint64_t>(req.Cdw(12)) << 32 | req.Cdw(11);
   const uint64_t newSize = 1ull << common[130 + lbaf * 4];
   // Every namespace concerned, with its new block count.
@@ -93,7 +87,7 @@ void FormatNvm(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pRep
     const uint64_t bytes = JsonU64(ns, "blocks") * NvmeNamespaceBlockSize(d, ns);
     uint64_t blocks = bytes / newSize;
     if (newMax != 0) {
-      if (newMax + 1 > blocks) return Fail(pReply, 0, kNvmeScInvalidField);
+      if (newMax + 1 > blocks) return NvmeFail(pReply, 0, kNvmeScInvalidField);
       blocks = newMax + 1;
     }
     changes.push_back({id, blocks});
@@ -117,8 +111,8 @@ void Sanitize(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pRepl
   const uint64_t sanicap = JsonU64(drive.pEntry, "sanicap");
   if (action == 1) return;  // exit failure mode: nothing failed here
   const uint64_t needed = action == 2 ? 0x2 : action == 3 ? 0x4 : action == 4 ? 0x1 : 0;
-  if (!(sanicap & needed)) return Fail(pReply, 0, kNvmeScInvalidField);
-  if (NvmeSanitizeRunning(drive.pEntry)) return Fail(pReply, 0, kNvmeScSanitizeInProgress);
+  if (!(sanicap & needed)) return NvmeFail(pReply, 0, kNvmeScInvalidField);
+  if (NvmeSanitizeRunning(drive.pEntry)) return NvmeFail(pReply, 0, kNvmeScSanitizeInProgress);
   const double duration = JsonNumber(drive.pEntry, "sanitize_duration_s", 60);
   UpdateDrive(drive.strId, [&](cJSON* d) {
     cJSON* s = cJSON_CreateObject();

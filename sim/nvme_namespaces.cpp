@@ -36,12 +36,6 @@ const uint8_t kScAlreadyAttached = 0x18;
 const uint8_t kScNotAttached = 0x1A;
 const uint8_t kScInvalidControllerList = 0x1C;
 
-void Fail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc) {
-  pReply->ucSct = ucSct;
-  pReply->ucSc = ucSc;
-  pReply->bDnr = true;
-}
-
 // The entry of namespace id, attached or not.
 cJSON* FindNamespace(cJSON* d, uint32_t id) {
   cJSON* list = cJSON_GetObjectItemCaseSensitive(d, "namespaces");
@@ -58,36 +52,36 @@ void KeepTotalCapacity(cJSON* d, uint64_t ullTotal) {
 
 bool Refused(const DRIVE_REF& drive, NVME_REPLY* pReply) {
   if (!(JsonU64(drive.pEntry, "oacs", 0x0006) & 0x08)) {
-    Fail(pReply, 0, kNvmeScInvalidOpcode);
+    NvmeFail(pReply, 0, kNvmeScInvalidOpcode);
     return true;
   }
   if (NvmeSanitizeRunning(drive.pEntry)) {
-    Fail(pReply, 0, kNvmeScSanitizeInProgress);
+    NvmeFail(pReply, 0, kNvmeScSanitizeInProgress);
     return true;
   }
   return false;
 }
 
 void Create(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
-  if (!req.pData || req.uiLength < 4096) return Fail(pReply, 0, kNvmeScInvalidField);
+  if (!req.pData || req.uiLength < 4096) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   const uint64_t nsze = GetLe64(req.pData);
   const uint64_t ncap = GetLe64(req.pData + 8);
   const uint8_t flbas = req.pData[26];
   const uint32_t formats = NvmeIdentifyNamespace(drive.pEntry, nullptr)[25] + 1u;
-  if ((flbas & 0x0F) >= formats) return Fail(pReply, kSct, kScInvalidFormat);
-  if (nsze == 0 || ncap > nsze) return Fail(pReply, 0, kNvmeScInvalidField);
+  if ((flbas & 0x0F) >= formats) return NvmeFail(pReply, kSct, kScInvalidFormat);
+  if (nsze == 0 || ncap > nsze) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   cJSON* probe = cJSON_CreateObject();
   cJSON_AddNumberToObject(probe, "lbaf", flbas & 0x0F);
   const uint64_t blockSize = NvmeNamespaceBlockSize(drive.pEntry, probe);
   cJSON_Delete(probe);
-  if (nsze > NvmeUnallocatedBytes(drive.pEntry) / blockSize) return Fail(pReply, kSct, kScInsufficientCapacity);
+  if (nsze > NvmeUnallocatedBytes(drive.pEntry) / blockSize) return NvmeFail(pReply, kSct, kScInsufficientCapacity);
   std::set<uint64_t> used;
   const cJSON* list = JsonItem(drive.pEntry, "namespaces");
   for (const cJSON* ns = cJSON_IsArray(list) ? list->child : nullptr; ns; ns = ns->next) used.insert(JsonU64(ns, "id"));
   const uint64_t nn = JsonU64(drive.pEntry, "nn", 1);
   uint64_t id = 1;
   while (id <= nn && used.count(id)) ++id;
-  if (id > nn) return Fail(pReply, kSct, kScIdUnavailable);
+  if (id > nn) return NvmeFail(pReply, kSct, kScIdUnavailable);
   char eui[17];
   std::snprintf(eui, sizeof eui, "%012llx%04x",
                 static_cast<unsigned long long>(std::hash<std::string>()(DriveSerial(drive.pEntry)) & 0xFFFFFFFFFFFFull),
@@ -117,7 +111,7 @@ void Create(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply)
 void Delete(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const uint32_t nsid = req.uiNsid;
   cJSON* d = const_cast<cJSON*>(drive.pEntry);
-  if (nsid != 0xFFFFFFFFu && (nsid == 0 || !FindNamespace(d, nsid))) return Fail(pReply, 0, kNvmeScInvalidNamespace);
+  if (nsid != 0xFFFFFFFFu && (nsid == 0 || !FindNamespace(d, nsid))) return NvmeFail(pReply, 0, kNvmeScInvalidNamespace);
   const uint64_t total = NvmeTotalCapacityBytes(drive.pEntry);
   UpdateDrive(drive.strId, [&](cJSON* e) {
     KeepTotalCapacity(e, total);
@@ -139,23 +133,23 @@ void NamespaceManagement(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_R
   const uint32_t sel = req.Cdw(10) & 0x0F;
   if (sel == 0) return Create(drive, req, pReply);
   if (sel == 1) return Delete(drive, req, pReply);
-  Fail(pReply, 0, kNvmeScInvalidField);
+  NvmeFail(pReply, 0, kNvmeScInvalidField);
 }
 
 void NamespaceAttachment(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   if (Refused(drive, pReply)) return;
   const uint32_t sel = req.Cdw(10) & 0x0F;
-  if (sel > 1 || !req.pData || req.uiLength < 4096) return Fail(pReply, 0, kNvmeScInvalidField);
+  if (sel > 1 || !req.pData || req.uiLength < 4096) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   const uint16_t count = GetLe16(req.pData);
   const uint16_t cntlid = static_cast<uint16_t>(JsonU64(drive.pEntry, "cntlid", 1));
   bool named = false;
   for (uint16_t i = 0; i < count && i < 2047; ++i) named = named || GetLe16(req.pData + 2 + 2 * i) == cntlid;
-  if (!named) return Fail(pReply, kSct, kScInvalidControllerList);
+  if (!named) return NvmeFail(pReply, kSct, kScInvalidControllerList);
   const cJSON* ns = FindNamespace(const_cast<cJSON*>(drive.pEntry), req.uiNsid);
-  if (!ns) return Fail(pReply, 0, kNvmeScInvalidNamespace);
+  if (!ns) return NvmeFail(pReply, 0, kNvmeScInvalidNamespace);
   const bool attached = JsonFlag(ns, "attached", true);
-  if (sel == 0 && attached) return Fail(pReply, kSct, kScAlreadyAttached);
-  if (sel == 1 && !attached) return Fail(pReply, kSct, kScNotAttached);
+  if (sel == 0 && attached) return NvmeFail(pReply, kSct, kScAlreadyAttached);
+  if (sel == 1 && !attached) return NvmeFail(pReply, kSct, kScNotAttached);
   UpdateDrive(drive.strId,
               [&](cJSON* d) { JsonSet(FindNamespace(d, req.uiNsid), "attached", cJSON_CreateBool(sel == 0)); });
 }

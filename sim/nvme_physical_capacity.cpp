@@ -24,27 +24,22 @@ uint64_t SlcBytes(const cJSON* d) {
   return NvmeTotalCapacityBytes(d) / 100 * percent / 4096 * 4096;
 }
 
-void Fail(NVME_REPLY* pReply, uint8_t ucSc) {
-  pReply->ucSc = ucSc;
-  pReply->bDnr = true;
-}
-
 void PhysicalCapacity(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const cJSON* pcm = JsonItem(drive.pEntry, "pcm");
-  if (!JsonFlag(pcm, "supported", false)) return Fail(pReply, kNvmeScInvalidOpcode);
+  if (!JsonFlag(pcm, "supported", false)) return NvmeFail(pReply, 0, kNvmeScInvalidOpcode);
   const uint64_t state = JsonU64(pcm, "state", 1);
   const int32_t value = static_cast<int32_t>(req.Cdw(10));
   uint64_t newState = state;
   int64_t percent = -1;
   if (req.ucOpcode == kSet) {
     if (state == 0 || state == 2 || value < 0 || value % 10 != 0 || (value > 50 && value != 100))
-      return Fail(pReply, kNvmeScInvalidField);
+      return NvmeFail(pReply, 0, kNvmeScInvalidField);
     percent = value;
   } else if (req.ucOpcode == kLock) {
-    if (req.Cdw(10) != qpxconfig::kNvmePcmLockGuard) return Fail(pReply, kNvmeScInvalidField);
+    if (req.Cdw(10) != qpxconfig::kNvmePcmLockGuard) return NvmeFail(pReply, 0, kNvmeScInvalidField);
     newState = 0;
   } else {
-    if (req.Cdw(10) != qpxconfig::kNvmePcmUnlockGuard) return Fail(pReply, kNvmeScInvalidField);
+    if (req.Cdw(10) != qpxconfig::kNvmePcmUnlockGuard) return NvmeFail(pReply, 0, kNvmeScInvalidField);
     newState = 1;
   }
   UpdateDrive(drive.strId, [&](cJSON* d) {

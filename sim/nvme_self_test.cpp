@@ -21,22 +21,16 @@ const uint32_t kAbort = 0x0F;
 
 double DurationOf(uint32_t code) { return code == 1 ? 120 : code == 2 ? 600 : 60; }
 
-void Fail(NVME_REPLY* pReply, uint8_t ucSct, uint8_t ucSc) {
-  pReply->ucSct = ucSct;
-  pReply->ucSc = ucSc;
-  pReply->bDnr = true;
-}
-
 void DeviceSelfTest(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const cJSON* d = drive.pEntry;
   const uint32_t code = req.Cdw(10) & 0x0F;
-  if (NvmeSanitizeRunning(d)) return Fail(pReply, 0, kNvmeScSanitizeInProgress);
+  if (NvmeSanitizeRunning(d)) return NvmeFail(pReply, 0, kNvmeScSanitizeInProgress);
   if (req.uiNsid != 0 && req.uiNsid != 0xFFFFFFFFu && !NvmeNamespace(d, req.uiNsid))
-    return Fail(pReply, 0, kNvmeScInvalidNamespace);
-  if (code != 1 && code != 2 && code != 0x0E && code != kAbort) return Fail(pReply, 0, kNvmeScInvalidField);
+    return NvmeFail(pReply, 0, kNvmeScInvalidNamespace);
+  if (code != 1 && code != 2 && code != 0x0E && code != kAbort) return NvmeFail(pReply, 0, kNvmeScInvalidField);
   uint8_t operation = 0, completion = 0;
   NvmeSelfTestState(d, &operation, &completion);
-  if (code != kAbort && operation != 0) return Fail(pReply, kNvmeSctCommandSpecific, kScSelfTestInProgress);
+  if (code != kAbort && operation != 0) return NvmeFail(pReply, kNvmeSctCommandSpecific, kScSelfTestInProgress);
   UpdateDrive(drive.strId, [&](cJSON* e) {
     cJSON* t = cJSON_CreateObject();
     cJSON_AddNumberToObject(t, "operation", code == kAbort ? 0 : code);

@@ -14,6 +14,7 @@
 #include "drive/nvme_boot_partition.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/drive/nvme_record_fixture.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ std::string Host(const std::string& strExtra = "") {
          strExtra + "}]}";
 }
 
-std::unique_ptr<DRIVE_INFO> Record() {
-  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
-  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
-  strcpy(pDrive->strDriveId, "vmhba1");
-  EXPECT_EQ(QPXGetDriveInfo(pDrive.get()), QPX_STATUS_SUCCESS);
-  return pDrive;
-}
+std::unique_ptr<DRIVE_INFO> Record() { return nvme_fixture::Vmhba1Record(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

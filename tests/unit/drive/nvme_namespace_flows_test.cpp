@@ -15,6 +15,7 @@
 #include "sim/drive_entry.h"
 #include "sim/json_util.h"
 #include "sim_fixture.h"
+#include "unit/drive/nvme_record_fixture.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ std::string Host(const std::string& strExtra = "", const std::string& strNamespa
          strNamespaces + "]" + strExtra + "}]}";
 }
 
-std::unique_ptr<DRIVE_INFO> Record() {
-  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
-  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
-  strcpy(pDrive->strDriveId, "vmhba1");
-  EXPECT_EQ(QPXGetDriveInfo(pDrive.get()), QPX_STATUS_SUCCESS);
-  return pDrive;
-}
+std::unique_ptr<DRIVE_INFO> Record() { return nvme_fixture::Vmhba1Record(); }
 
 // A hand-made record: formats 512 and 4,096 bytes in its one namespace.
 std::unique_ptr<DRIVE_INFO> Facts(DRIVE_MODEL eModel, bool bNsManagement, unsigned long long ullFree) {
