@@ -36,7 +36,8 @@ TEST(AtaMaxAddress, ReadsTheNativeMaximumThroughAmaxOrHpa) {
                                            c.strFeatures + "}"));
     auto pDrive = Sata();
     EXPECT_EQ(AtaGetNativeMaxAddress(pDrive.get(), nullptr, c.bUseAmax), c.nStatus) << c.strFeatures;
-    EXPECT_EQ(pDrive->SataDriveInfo.ullNativeMaxAddress, c.nStatus ? 0u : 999999u) << c.strFeatures;
+    const uint64_t ullNative = pDrive->SataDriveInfo.ullNativeMaxAddress;  // a packed field: copied
+    EXPECT_EQ(ullNative, c.nStatus ? 0u : 999999u) << c.strFeatures;
     auto trace = host.Trace("ata");
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(Byte(trace[0], 14), c.uiCommand);
@@ -63,7 +64,8 @@ TEST(AtaMaxAddress, SetsTheAccessibleMaximumUpToTheNativeOne) {
   ASSERT_EQ(GetMaxAccessibleLBA(pDrive.get(), &llMax), QPX_STATUS_SUCCESS);
   EXPECT_EQ(llMax, 899999);
   ASSERT_EQ(AtaGetNativeMaxAddress(pDrive.get(), nullptr, false), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->SataDriveInfo.ullNativeMaxAddress, 999999u);
+  const uint64_t ullNative = pDrive->SataDriveInfo.ullNativeMaxAddress;
+  EXPECT_EQ(ullNative, 999999u);
 }
 
 TEST(AtaSanitize, ProgressAndCryptoScramble) {

@@ -155,7 +155,7 @@ TEST(NvmeFormatSanitize, SanitizeDwordsAndRefusals) {
       {R"(, "sanicap": 2)", NVME_SANITIZE_BLOCKERASE, 0, 0x2, 0},
       {R"(, "sanicap": 1)", NVME_CRYPTO_SCRAMBLE, 0, 0x4, 0},
       {R"(, "sanicap": 1)", NVME_OVERWRITE, QPX_STATUS_COMMAND_NOT_SUPPORTED, 0, 0},
-      {R"(, "sanicap": 7)", static_cast<NVME_SANITIZE_OPS>(5), QPX_STATUS_COMMAND_NOT_SUPPORTED, 0, 0},
+      {R"(, "sanicap": 7)", static_cast<NVME_SANITIZE_OPS>(3), QPX_STATUS_COMMAND_NOT_SUPPORTED, 0, 0},
   };
   for (const Case& c : cases) {
     simtest::SimHost host(HostJson(c.strExtra));

@@ -94,7 +94,8 @@ TEST(NvmeNamespace, CreateOfTheFreeSpaceThenListed) {
   for (const Case& c : cases) {
     simtest::SimHost host(Host());
     auto pDrive = Record();
-    ASSERT_EQ(pDrive->NVMEDriveInfo.ullUnAllocatedSpace, 1024000000u);
+    const uint64_t ullFree = pDrive->NVMEDriveInfo.ullUnAllocatedSpace;  // a packed field: copied
+    ASSERT_EQ(ullFree, 1024000000u);
     host.ClearTrace();
     ASSERT_EQ(CreateNVMeNamespace(pDrive.get(), false, 0, c.nFlbas), QPX_STATUS_SUCCESS) << c.nFlbas;
     sim::DRIVE_REF ref;
@@ -140,7 +141,8 @@ TEST(NvmeNamespace, DeleteChecks) {
     EXPECT_TRUE(host.Trace("nvme").empty());
     EXPECT_EQ(ValidateDeleteNamespace(pDrive.get(), 5, &ullEui), 199);
     ASSERT_EQ(ValidateDeleteNamespace(pDrive.get(), 1, &ullEui), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(ullEui, pDrive->NVMEDriveInfo.aNamespaces[0].ullEUI);
+    const unsigned long long ullRecordEui = pDrive->NVMEDriveInfo.aNamespaces[0].ullEUI;
+    EXPECT_EQ(ullEui, ullRecordEui);
     EXPECT_NE(ullEui, 0u);
     EXPECT_EQ(ValidateDeleteNamespace(pDrive.get(), -1, &ullEui), QPX_STATUS_SUCCESS);
   }
@@ -193,7 +195,8 @@ TEST(NvmeFormatSanitize, QPXFormatNVMOverTheRecords) {
     // Namespace 1 alone; its media is erased.
     simtest::SimHost host(Host("", kSecond));
     auto pDrive = Record();
-    ASSERT_EQ(pDrive->NVMEDriveInfo.ucNumNamespaces, 2);
+    const int nRecords = pDrive->NVMEDriveInfo.ucNumNamespaces;
+    ASSERT_EQ(nRecords, 2);
     host.ClearTrace();
     ASSERT_EQ(QPXFormatNVM(pDrive.get(), 1, 1, 0, 0, 0, 0), QPX_STATUS_SUCCESS);
     ASSERT_EQ(host.Trace("nvme").size(), 1u);
