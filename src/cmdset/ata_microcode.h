@@ -34,7 +34,8 @@ int PlanMicrocodeDownload(const DRIVE_INFO* pDrive, int nImageSize, unsigned sho
 // Sends the image in chunks (subcommand 03h, 07h for a single chunk, or 0Eh
 // when nOverride is 14), holding the drive open across the chunks. 15 for a
 // size that is not a non-zero multiple of 512 and when the drive's answer
-// contradicts the chunks left; 18 when the drive does not offer the command;
+// contradicts the chunks left; 18 when the record's identify data does not
+// offer the command (words 83 and 86 bit 0, word 234 not 0);
 // else the refined status of the first failing command.
 int AtaDownloadMicrocode(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nImageSize,
                          PATA_TASKFILE pPreviousTaskFile, int nOverride);

@@ -3,6 +3,7 @@
 // drive answers from its native capacity and sanitize state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/status.h"
@@ -109,6 +110,22 @@ TEST(AtaSanitize, ProgressAndCryptoScramble) {
   EXPECT_EQ(AtaSanitizeStatus(pPlain.get(), nullptr, &progress), QPX_STATUS_COMMAND_NOT_SUPPORTED);
   auto pOther = Sata(UNSUPPORTED_MODEL);
   EXPECT_EQ(AtaSanitizeStatus(pOther.get(), nullptr, &progress), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+}
+
+TEST(AtaSetFeatures, StandbyAndTheStoredWorldWideName) {
+  simtest::SimHost host(HostJson("", R"(, "wwn": "5e83a97100a1c3f2")"));
+  auto pDrive = Sata();
+  EXPECT_EQ(StandbyImmediate(pDrive.get()), QPX_STATUS_ATA_ERROR_CMD_ABORTED);  // the drive offers no E0h
+  EXPECT_EQ(host.Trace("ata")[0].strTaskFile, "000000000000e0");
+  unsigned short aus[256];
+  ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), aus), QPX_STATUS_SUCCESS);
+  memcpy(pDrive->SataDriveInfo.usIdentifyData, aus, sizeof aus);
+  char strWwn[17];
+  ASSERT_EQ(GetWWN(pDrive.get(), strWwn), QPX_STATUS_SUCCESS);
+  EXPECT_STREQ(strWwn, "5E83A97100A1C3F2");
+  auto pNvme = cmdset_test::Nvme();
+  EXPECT_EQ(GetWWN(pNvme.get(), strWwn), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+  EXPECT_EQ(GetWWN(pDrive.get(), nullptr), QPX_STATUS_INVALID_PARAMETER);
 }
 
 TEST(AtaSetFeatures, DisablesTheWriteCache) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drive/qpx_api.h"
+#include "transport/ata_passthrough.h"
 #include "unit/drive/sim_sata_fixture.h"
 
 namespace {
@@ -176,6 +177,44 @@ TEST(QPXGetSATASMARTLog, FailedEnableIsReturned) {
   unsigned char aBuffer[512];
   EXPECT_EQ(QPXGetSATASMARTLog(pDrive.get(), 0xB0, &nSize, aBuffer), QPX_STATUS_ATA_ERROR_CMD_ABORTED);
   EXPECT_EQ(SmartFeatures(host), (std::vector<std::string>{"d8"}));
+}
+
+TEST(QPXSendATACommand, GuardsThenSends) {
+  simtest::SimHost host(sim_sata::HostJson());
+  auto pDrive = sim_sata::Record();
+  auto pNvme = drive_fixture::NewDrive(NVME, P4G10ECO);
+  ATA_TASKFILE tf = {};
+  tf.input.ucSectorCount = 1;
+  tf.input.ucCommand = 0xEC;
+  unsigned char aBuffer[512];
+  int nSize = 512;
+  int nZero = 0;
+  struct {
+    PDRIVE_INFO pDrive;
+    int nDirection;
+    unsigned char* pBuffer;
+    int* pnSize;
+    QPX_STATUS eStatus;
+  } cases[] = {
+      {nullptr, ATA_DATA_IN, aBuffer, &nSize, QPX_STATUS_INVALID_PARAMETER},
+      {pDrive.get(), 3, aBuffer, &nSize, QPX_STATUS_INVALID_PARAMETER},
+      {pNvme.get(), ATA_DATA_IN, aBuffer, &nSize, QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {pDrive.get(), ATA_NO_DATA, nullptr, &nSize, QPX_STATUS_INVALID_PARAMETER},
+      {pDrive.get(), ATA_DATA_IN, aBuffer, &nZero, QPX_STATUS_INVALID_PARAMETER},
+      {pDrive.get(), ATA_DATA_IN, nullptr, &nSize, QPX_STATUS_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QPXSendATACommand(c.pDrive, static_cast<ATA_DATA_TRANSFER>(c.nDirection), &tf, nullptr, c.pBuffer,
+                                c.pnSize, 5),
+              c.eStatus)
+        << c.nDirection;
+  }
+  EXPECT_TRUE(host.Trace("ata").empty());
+  ASSERT_EQ(QPXSendATACommand(pDrive.get(), ATA_DATA_IN, &tf, nullptr, aBuffer, &nSize, 5), QPX_STATUS_SUCCESS);
+  // Words 27-46: the model number, two characters a word, the first in the high byte.
+  EXPECT_EQ(aBuffer[54], 'u');
+  EXPECT_EQ(aBuffer[55], 'Q');
+  EXPECT_EQ(host.Trace("ata").size(), 1u);
 }
 
 }  // namespace
