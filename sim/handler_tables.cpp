@@ -35,6 +35,8 @@ extern const ATA_HANDLER_SET gAtaSanitizeHandlers;
 extern const ATA_HANDLER_SET gAtaMicrocodeHandlers;
 extern const ATA_HANDLER_SET gAtaSecurityHandlers;
 extern const ATA_HANDLER_SET gAtaMaxAddressHandlers;
+// ata_vendor_unique.cpp
+extern const ATA_HANDLER_SET gAtaVendorUniqueHandlers;
 // nvme_log_pages.cpp, nvme_features.cpp, nvme_identify_zoned.cpp
 extern const NVME_HANDLER_SET gNvmeLogHandlers;
 extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
@@ -73,6 +75,7 @@ const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaMicrocodeHandlers,
     &gAtaSecurityHandlers,
     &gAtaMaxAddressHandlers,
+    &gAtaVendorUniqueHandlers,
 };
 const size_t gnAtaHandlerSets = sizeof gapAtaHandlerSets / sizeof gapAtaHandlerSets[0];
 

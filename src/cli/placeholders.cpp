@@ -17,7 +17,6 @@
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
 #include "vu/sata_vu_commands.h"
-#include "vu/sata_vu_unlock.h"
 
 namespace {
 
@@ -53,8 +52,6 @@ CLICommandBase::~CLICommandBase() {}
 // without sending anything (and without a status block: these are drive
 // operations, not commands), so the firmware build identifier reports it.
 
-int VUUnlockAll(PDRIVE_INFO, PATA_TASKFILE, PATA_TASKFILE, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
-int VULockCommand(PDRIVE_INFO) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 int VUGetFirmwareVersion(PDRIVE_INFO, unsigned char*, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 
 // ---- Command handlers the dispatcher calls --------------------------------------

@@ -238,6 +238,18 @@ constexpr uint16_t kPciExpressCapabilityAt70hDeviceIds[] = {
 constexpr uint32_t kNvmeVuUnlockAllCode = 0x554E4C4B;  // placeholder ("UNLK")
 constexpr uint32_t kNvmeVuLockCode = 0x4C4F434B;       // placeholder ("LOCK")
 
+// The SATA vendor-unique command set: signatures carried in count, LBA low,
+// mid and high (first character in the count), the guard pair in LBA 39:32
+// and 47:40, the vendor sanitize-abort signature in LBA 31:0 (LBA 7:0
+// first), and the tag of the SCT event-log control (parameter bytes 0-3).
+// PLACEHOLDERS: the maker's values were not given; replace each.
+constexpr char kSataVuUnlockSignature[4] = {'U', 'N', 'L', 'K'};     // placeholder
+constexpr char kSataVuUnlockAllSignature[4] = {'U', 'A', 'L', 'L'};  // placeholder
+constexpr char kSataVuLockSignature[4] = {'L', 'O', 'C', 'K'};       // placeholder
+constexpr uint8_t kSataVuGuardPair[2] = {0x5A, 0xA5};                // placeholder
+constexpr uint8_t kSataVuSanitizeAbortSignature[4] = {0x41, 0x62, 0x72, 0x74};  // placeholder
+constexpr char kSataSctEventLogTag[4] = {'E', 'V', 'L', 'G'};        // placeholder
+
 // ---- NVMe admin pass-through ------------------------------------------------
 
 // Largest data buffer the pass-through command allocates (DATA-LEN, bytes).

@@ -265,7 +265,6 @@ void GetFirmwareTypeFromFirmware(const DRIVE_INFO* pDrive, char* strType) {
 
 // ---- Firmware build identifier ---------------------------------------------
 
-constexpr int kVendorUnlockTimeoutS = 20;
 const char kBuildIdOperation[] = "GetFirmwareSHAvalue";
 
 // How the firmware version block of a SATA model is read and where its build
@@ -335,40 +334,40 @@ void CopyRevisionNumber(const unsigned char* pBlock, size_t nBlockSize, char* st
   }
 }
 
-QPX_STATUS GetFirmwareSHAvalueSATA(PDRIVE_INFO pDrive, char* strText) {
-  const SATA_BUILD_ID_LAYOUT& layout = GetBuildIdLayout(pDrive->eModel);
-  if (layout.bUnlock) {
-    ATA_TASKFILE currentTaskFile = {};
-    ATA_TASKFILE previousTaskFile = {};
-    const int nStatus = VUUnlockAll(pDrive, &currentTaskFile, &previousTaskFile, kVendorUnlockTimeoutS);
-    if (nStatus != QPX_STATUS_SUCCESS) {
-      LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VUUnlock Failed with status %d\n", kBuildIdOperation,
-                 nStatus);
-      return static_cast<QPX_STATUS>(nStatus);
-    }
-  }
-  QPX_STATUS eStatus = QPX_STATUS_SUCCESS;
+// The firmware version block of the models that need it is read between the
+// vendor-unique unlock and lock.
+QPX_STATUS ReadFirmwareBuildIdSATA(PDRIVE_INFO pDrive, const SATA_BUILD_ID_LAYOUT& layout, char* strText) {
   unsigned char* pBlock = static_cast<unsigned char*>(calloc(1, layout.nBlockSize));
   if (!pBlock) {
     LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "Memory allocation failed");
-    eStatus = QPX_STATUS_INSUFFICIENT_MEMORY;
-  } else {
-    eStatus = static_cast<QPX_STATUS>(VUGetFirmwareVersion(pDrive, pBlock, layout.nBlockSize));
-    if (eStatus != QPX_STATUS_SUCCESS) {
-      LogMessage(kBuildIdOperation, LOGLEVEL_WARNING, "VUGetFirmwareVersion failed for drive : %s with status %d\n",
-                 pDrive->strDriveId, eStatus);
-    } else {
-      GetFirmwareBuildIdFromBlock(pDrive, pBlock, layout.nBlockSize, strText);
-    }
-    free(pBlock);
+    return QPX_STATUS_INSUFFICIENT_MEMORY;
   }
-  // The unlock is undone on every path, the failed read included.
-  if (layout.bUnlock) {
-    const int nLockStatus = VULockCommand(pDrive);
-    if (nLockStatus != QPX_STATUS_SUCCESS) {
-      LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VULock Failed\n", kBuildIdOperation);
-      if (eStatus == QPX_STATUS_SUCCESS) eStatus = static_cast<QPX_STATUS>(nLockStatus);
-    }
+  const QPX_STATUS eStatus = static_cast<QPX_STATUS>(VUGetFirmwareVersion(pDrive, pBlock, layout.nBlockSize));
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_WARNING, "VUGetFirmwareVersion failed for drive : %s with status %d\n",
+               pDrive->strDriveId, eStatus);
+  } else {
+    GetFirmwareBuildIdFromBlock(pDrive, pBlock, layout.nBlockSize, strText);
+  }
+  free(pBlock);
+  return eStatus;
+}
+
+QPX_STATUS GetFirmwareSHAvalueSATA(PDRIVE_INFO pDrive, char* strText) {
+  const SATA_BUILD_ID_LAYOUT& layout = GetBuildIdLayout(pDrive->eModel);
+  if (!layout.bUnlock) return ReadFirmwareBuildIdSATA(pDrive, layout, strText);
+  VUUnlockScope unlock(pDrive);
+  if (unlock.UnlockStatus() != QPX_STATUS_SUCCESS) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VUUnlock Failed with status %d\n", kBuildIdOperation,
+               unlock.UnlockStatus());
+    return static_cast<QPX_STATUS>(unlock.UnlockStatus());
+  }
+  QPX_STATUS eStatus = ReadFirmwareBuildIdSATA(pDrive, layout, strText);
+  // The lock follows the read, the failed read included.
+  const int nLockStatus = unlock.Lock();
+  if (nLockStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(kBuildIdOperation, LOGLEVEL_ERROR, "%s: VULock Failed\n", kBuildIdOperation);
+    if (eStatus == QPX_STATUS_SUCCESS) eStatus = static_cast<QPX_STATUS>(nLockStatus);
   }
   return eStatus;
 }
