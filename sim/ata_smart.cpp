@@ -13,6 +13,7 @@
 #include "sim/byte_util.h"
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
+#include "sim/vu_drive_models.h"
 #include "sim/sim_clock.h"
 
 namespace sim {
@@ -134,6 +135,9 @@ std::vector<uint8_t> SmartData(const DRIVE_REF& d) {
   sec[373] = static_cast<uint8_t>(extended > 0xFE ? 0xFF : extended);
   sec[374] = static_cast<uint8_t>(PollMinutes(d, 3));
   PutLe16(&sec[375], static_cast<uint16_t>(extended));
+  // The NAND generation that the vendor area names on some firmware families.
+  const SIM_VU_MODEL& family = VuModel(d.pEntry);
+  if (family.nGenerationOffset) std::memcpy(&sec[family.nGenerationOffset], family.pGeneration, 3);
   PutChecksum(sec, BadSmartChecksum(d));
   return sec;
 }

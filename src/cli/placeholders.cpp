@@ -16,7 +16,6 @@
 #include "cli/nvme_feature_display.h"
 #include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
-#include "vu/sata_vu_commands.h"
 
 namespace {
 
@@ -46,13 +45,6 @@ int CLICommandBase::validate() { return ReportNotBuilt(); }
 
 CLICommandBase::~CLICommandBase() {}
 
-
-// ---- Vendor-unique reads of the firmware build identifier ------------------------
-// The maker's vendor-unique protocols are not built yet: each read answers 18
-// without sending anything (and without a status block: these are drive
-// operations, not commands), so the firmware build identifier reports it.
-
-int VUGetFirmwareVersion(PDRIVE_INFO, unsigned char*, int) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 
 // ---- Command handlers the dispatcher calls --------------------------------------
 

@@ -13,8 +13,10 @@
 #include "drive/drive_status.h"
 #include "drive/host_facts.h"
 #include "drive/model_detection_sata_sas.h"
+#include "drive/sata_protected_status.h"
 #include "drive/sata_smart_attributes.h"
 #include "transport/device_handle.h"
+#include "vu/sata_vu_unlock.h"
 
 namespace {
 
@@ -59,8 +61,8 @@ QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
   }
   eStatus = GetActualSMIDriveModel(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) {
-    // The refinement needs the vendor-unique firmware read; without it the
-    // drive keeps the model its identify data gave.
+    // The refinement reads SMART READ DATA; without it the drive keeps the
+    // model its identify data gave.
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to GetActualSMIDriveModel, status = %d\n", eStatus);
   }
   return QPX_STATUS_SUCCESS;
@@ -107,6 +109,26 @@ QPX_STATUS ReadHostFacts(PDRIVE_INFO pDrive, QPX_STATUS* peSanitize) {
   return *peSanitize == QPX_STATUS_COMMAND_NOT_SUPPORTED ? QPX_STATUS_SUCCESS : *peSanitize;
 }
 
+// The vendor-unique command set is locked before the SMART reads for a drive
+// of a known model that is not TCG-locked, except the models RK130, RK280,
+// RK350, JV620, RK590, RK591 and JV621 to DASK1; a failure is only logged.
+void LockVendorUniqueCommands(PDRIVE_INFO pDrive) {
+  const DRIVE_MODEL eModel = pDrive->eModel;
+  if (eModel == UNSUPPORTED_MODEL || pDrive->eTCGStatus == TCG_STATUS_LOCKED) return;
+  if (eModel == RK130 || eModel == RK280 || eModel == RK350 || eModel == JV620 || eModel == RK590 ||
+      eModel == RK591 || (eModel >= JV621 && eModel <= DASK1)) {
+    return;
+  }
+  if (VULockCommand(pDrive) != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Failed to issue lock command.\n");
+}
+
+// The write-protect state is read for every model but JV470, RK130, S3R60 to
+// S6K20MAX, S6N30ECO to S6N30MAX, S6N31 to JV880 and JV621.
+bool ReadsProtectedStatus(DRIVE_MODEL eModel) {
+  return !(eModel == JV470 || eModel == RK130 || (eModel >= S3R60 && eModel <= S6K20MAX) ||
+           (eModel >= S6N30ECO && eModel <= S6N30MAX) || (eModel >= S6N31 && eModel <= JV880) || eModel == JV621);
+}
+
 // The SMART attributes and thresholds. SMART is enabled for the reads when
 // it is off and disabled again afterwards, whatever the reads gave; a failed
 // read ends the fill, so that a drive whose health cannot be read is never
@@ -121,9 +143,7 @@ QPX_STATUS ReadSmartData(PDRIVE_INFO pDrive) {
     }
     bEnabledHere = true;
   }
-  // The vendor-unique command set is locked here for a drive of a known model
-  // that is not TCG-locked (models RK130, RK280, RK350, JV620, RK590, RK591
-  // and JV621 to DASK1 skip it); a failure is only logged.
+  LockVendorUniqueCommands(pDrive);
   QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetSATA_SMART_ATTRIBUTEs(pDrive));
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get smart attributes\n");
@@ -188,11 +208,8 @@ QPX_STATUS FillRecord(PDRIVE_INFO pDrive) {
   if ((eStatus = ReadSmartData(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   if (pDrive->eModel == UNSUPPORTED_MODEL) return QPX_STATUS_SUCCESS;
   CheckSmartTrips(pDrive);
-  // The maker's write-protect state is read here through the vendor-unique
-  // command set (unlock, protected status, lock; a write-protected drive
-  // becomes DRIVE_STATUS_IN_WRITE_PROTECT), except for the models JV470,
-  // RK130, S3R60 to S6K20MAX, S6N30ECO to S6N30MAX and S6N31 to JV880 and
-  // JV621.
+  // The maker's write-protect state; a failure is logged and the fill goes on.
+  if (ReadsProtectedStatus(pDrive->eModel)) CheckProtectedStatus(pDrive);
   DetermineDriveStatusSATA(pDrive);
   return SetNativeMaxAddress(pDrive);
 }
