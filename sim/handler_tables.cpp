@@ -35,8 +35,9 @@ extern const ATA_HANDLER_SET gAtaSanitizeHandlers;
 extern const ATA_HANDLER_SET gAtaMicrocodeHandlers;
 extern const ATA_HANDLER_SET gAtaSecurityHandlers;
 extern const ATA_HANDLER_SET gAtaMaxAddressHandlers;
-// ata_vendor_unique.cpp
+// ata_vendor_unique.cpp, ata_vendor_sct.cpp
 extern const ATA_HANDLER_SET gAtaVendorUniqueHandlers;
+extern const ATA_LOG_SET gAtaVendorSctLogs;
 // nvme_log_pages.cpp, nvme_features.cpp, nvme_identify_zoned.cpp
 extern const NVME_HANDLER_SET gNvmeLogHandlers;
 extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
@@ -139,6 +140,7 @@ const size_t gnEsxcliCommandSets = sizeof gapEsxcliCommandSets / sizeof gapEsxcl
 // any log.
 const ATA_LOG_SET* const gapAtaLogSets[] = {
     &gAtaEntryLogs,
+    &gAtaVendorSctLogs,
     &gAtaStandardLogs,
 };
 const size_t gnAtaLogSets = sizeof gapAtaLogSets / sizeof gapAtaLogSets[0];
