@@ -63,6 +63,30 @@ bool Holds(const unsigned char (&codes)[N], unsigned char ucCode) {
   return memchr(codes, ucCode, N) != nullptr;
 }
 
+// The maker's vendor-unique unlock and lock (F7h with sub-command 03h; FDh,
+// or FAh on some models, with 55h and AAh) and its vendor reads (FAh with a
+// transfer from the drive) change none of the data kept here.
+constexpr unsigned char kVendorUnlock = 0xF7;
+constexpr unsigned char kVendorLockControl = 0xFD;
+constexpr unsigned char kVendorRead = 0xFA;
+constexpr unsigned int kAtaPassThroughTransfer = 2;  // byte 2: T_DIR bit 3, T_LENGTH bits 1:0
+
+bool IsVendorUniqueRead(const unsigned char* pCdb) {
+  const unsigned char ucSub = pCdb[kAtaPassThroughFeatures];
+  const bool bLockControl = ucSub == 0x55 || ucSub == 0xAA;
+  const unsigned char ucTransfer = pCdb[kAtaPassThroughTransfer];
+  switch (pCdb[kAtaPassThroughCommand]) {
+    case kVendorUnlock:
+      return ucSub == 0x03;
+    case kVendorLockControl:
+      return bLockControl;
+    case kVendorRead:
+      return bLockControl || ((ucTransfer & 0x08) && (ucTransfer & 0x03));
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 READ_MEMO_SCOPE::READ_MEMO_SCOPE() { ++gnScopeDepth; }
@@ -102,5 +126,5 @@ bool IsReadOnlyCommandBlock(const unsigned char* pCdb, unsigned int nCdbLength) 
   const unsigned char ucCommand = pCdb[kAtaPassThroughCommand];
   if (ucCommand == kAtaSmart) return Holds(kAtaSmartReads, pCdb[kAtaPassThroughFeatures]);
   if (ucCommand == kAtaSanitize) return pCdb[kAtaPassThroughFeatures] == 0 && pCdb[kAtaPassThroughFeaturesHigh] == 0;
-  return Holds(kAtaReads, ucCommand);
+  return Holds(kAtaReads, ucCommand) || IsVendorUniqueRead(pCdb);
 }

@@ -205,6 +205,9 @@ TEST_P(ListTraceTest, SendsEachReadOnceAndReadsTheAdapterListOnce) {
   size_t nManagement = 0;
   for (const sim::TRACE_RECORD& r : host.Trace()) {
     if (r.strKind == "mgmt") ++nManagement;
+    // The vendor-unique lock (FDh/AAh) is no read: the fill sends it before
+    // the SMART reads and again after the protected-status read.
+    if (r.strKind == "ata" && r.strTaskFile.compare(0, 2, "aa") == 0 && r.strTaskFile.compare(12, 2, "fd") == 0) continue;
     if (r.strKind == "ata" || r.strKind == "scsi" || r.strKind == "nvme") ++sent[CommandKey(r)];
   }
   ASSERT_FALSE(sent.empty());
