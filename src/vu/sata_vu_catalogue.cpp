@@ -88,6 +88,7 @@ const SATA_VU_COMMAND kSataVuCommands[VU_OP_COUNT] = {
     {VU_OP_GET_BFEA_PARAMETER, "VUGetBFEAParameter", RD, 0xC4, FIX, 0x80, A0, P_NO, IN, B_EQ, 81920, 0, 20, R_HD, ATA},
     {VU_OP_GET_UNIFIED_LOG, "VUGetUnifiedLog", RD, 0xBC, FIX, 0xA0, A0, P_NO, IN, B_EQ, 81920, 0, 20, R_HD, ATA},
     {VU_OP_GET_UNIFIED_LOG_PORVELL, "VUGetUnifiedLogPorvell", RD, 0xBC, FIX, 0x50, 0, P_NO, IN, B_EQ, 40960, 0, 20, R_HD, ATA},
+    // Four sectors asked into 1,024 bytes, as the maker's tools send it.
     {VU_OP_GET_VKL_INFO_DATA, "VUGetVKLInfoData", RD, 0xC0, FIX, 4, A0, P_NO, IN, B_EQ, 1024, 0, 20, R_HD, ATA},
     {VU_OP_GET_VRLC_DATA, "VUGetVRLCData", RD, 0xC0, FIX, 4, A0, P_NO, IN, B_EQ, 2048, 0, 20, R_HD, ATA},
 
