@@ -9,7 +9,7 @@
 // count, LBA 7:0, 15:8, 23:16 and, unless the family goes without it, the
 // guard pair in LBA 39:32 and 47:40; a mismatch is aborted. The drive keeps
 // "vu"."unlocked"; a read of a locked drive is aborted, except on the
-// families that take no lock. State in the entry's "vu" (sim/README.md):
+// families that take no lock and the enterprise SCT firmware's version read. State in the entry's "vu" (sim/README.md):
 // "write_protected", "parameters" (id -> value), "build_id", "revision".
 #include <cstdio>
 #include <string>
@@ -132,7 +132,9 @@ void AtaVuRead(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply
     if (!LockControl(drive, req, true)) AtaAbort(pReply);
     return;
   }
-  if (!model.bNoLock && !JsonFlag(Vu(drive), "unlocked", false)) return AtaAbort(pReply);
+  // The enterprise SCT firmware gives its firmware version (12h) while locked.
+  const bool bOpenRead = model.eGroup == SIM_VU_GROUP_E && req.ucFeatures == 0x12;
+  if (!model.bNoLock && !bOpenRead && !JsonFlag(Vu(drive), "unlocked", false)) return AtaAbort(pReply);
   const bool bConsumer = IsVuConsumer(model);
   const bool bNoData = req.nDirection == SIM_DATA_NONE;
   switch (req.ucFeatures) {
