@@ -174,6 +174,10 @@ int SendSataVUCommand(PDRIVE_INFO pDrive, SATA_VU_OP eOp, SATA_VU_CALL& call) {
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
   if (!BufferAccepted(row, call)) return QPX_STATUS_INVALID_PARAMETER;
+  // A count taken from the buffer size must fit the 8-bit count register.
+  if (row.eCount == VU_COUNT_BUFFER_SECTORS && call.nBufferSize / ATA_SECTOR_SIZE > 0xFF) {
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
   const uint8_t ucCount = SectorCount(row, call);
   // A count of the caller's never asks more than the buffer holds.
   if (row.eCount == VU_COUNT_CALLER && row.eBuffer != VU_BUFFER_NONE &&

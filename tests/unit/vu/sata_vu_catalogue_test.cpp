@@ -91,6 +91,12 @@ TEST(SataVuCatalogue, ActionsAndRefusals) {
          return VUReadNORSector(d, 4, 2, aBuffer, &n);
        },
        6, {}},
+      {"a buffer of more sectors than the count register holds", JV620, "JV620",
+       [](PDRIVE_INFO d) {
+         std::vector<unsigned char> big(256 * 512);
+         return VUGetTrueEraseCountClientDrive(d, big.data(), static_cast<int>(big.size()), 0, 0);
+       },
+       6, {}},
       {"a buffer the read does not take", H820DC, "H820DC",
        [&](PDRIVE_INFO d) { return VUReadProgramCounters(d, aBuffer, 1024); }, 6, {}},
       {"hardware information only on RK710, S3W50, JV880", H820DC, "H820DC",
