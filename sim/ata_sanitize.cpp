@@ -1,14 +1,15 @@
 // The sanitize feature set of a simulated SATA drive (ACS, SANITIZE DEVICE
-// B4h, subcommand in the features register): SANITIZE STATUS EXT (0000h) and
-// CRYPTO SCRAMBLE EXT (0011h, LBA 31:0 the signature 43727970h).
+// B4h, subcommand in the features register): SANITIZE STATUS EXT (0000h),
+// CRYPTO SCRAMBLE EXT (0011h, LBA 31:0 the signature 43727970h) and BLOCK
+// ERASE EXT (0012h, LBA 31:0 426B4572h).
 // Status registers: count bit 15 (count 15:8 bit 7) sanitize operation
 // completed without error, bit 14 in progress, bit 13 frozen; LBA 15:0 the
 // progress indicator (FFFFh when no sanitize runs). The state is the entry's
 // "sanitize_state" (sim/README.md): either fixed ("in_progress", "progress")
 // or on the clock ({start, duration}: in progress until start + duration,
-// the indicator growing with the time passed). CRYPTO SCRAMBLE EXT starts
-// one of "sanitize_duration_s" (60) and erases the media ("media":
-// "erased"); while one runs, it is aborted. A drive without the feature set
+// the indicator growing with the time passed). CRYPTO SCRAMBLE EXT and
+// BLOCK ERASE EXT start one of "sanitize_duration_s" (60) and erase the
+// media ("media": "erased"); while one runs, they are aborted. A drive without the feature set
 // (features.sanitize false) and the other subcommands abort.
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
@@ -21,6 +22,8 @@ namespace {
 const uint16_t kSanitizeStatusExt = 0x0000;
 const uint16_t kCryptoScrambleExt = 0x0011;
 const uint64_t kCryptoScrambleSignature = 0x43727970;
+const uint16_t kBlockEraseExt = 0x0012;
+const uint64_t kBlockEraseSignature = 0x426B4572;
 const uint8_t kCountCompleted = 0x80;   // count 15:8 bit 7 (count bit 15)
 const uint8_t kCountInProgress = 0x40;  // bit 14
 const uint8_t kCountFrozen = 0x20;      // bit 13
@@ -44,9 +47,9 @@ void SanitizeStatus(const cJSON* state, ATA_REPLY* pReply) {
   pReply->ucLbaMid = static_cast<uint8_t>(indicator >> 8);
 }
 
-void CryptoScramble(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply) {
+void StartSanitize(const DRIVE_REF& drive, const ATA_REQUEST& req, uint64_t ullSignature, ATA_REPLY* pReply) {
   const cJSON* state = JsonItem(drive.pEntry, "sanitize_state");
-  if ((req.Lba48() & 0xFFFFFFFFu) != kCryptoScrambleSignature || RunningProgress(state) >= 0 ||
+  if ((req.Lba48() & 0xFFFFFFFFu) != ullSignature || RunningProgress(state) >= 0 ||
       DriveFeature(drive.pEntry, "security_locked", false))
     return AtaAbort(pReply);
   const double duration = JsonNumber(drive.pEntry, "sanitize_duration_s", 60);
@@ -63,7 +66,8 @@ void AtaSanitize(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pRep
   const uint16_t feature = static_cast<uint16_t>(req.ucFeatures | (req.ucFeaturesExt << 8));
   if (!DriveFeature(drive.pEntry, "sanitize", false)) return AtaAbort(pReply);
   if (feature == kSanitizeStatusExt) return SanitizeStatus(JsonItem(drive.pEntry, "sanitize_state"), pReply);
-  if (feature == kCryptoScrambleExt) return CryptoScramble(drive, req, pReply);
+  if (feature == kCryptoScrambleExt) return StartSanitize(drive, req, kCryptoScrambleSignature, pReply);
+  if (feature == kBlockEraseExt) return StartSanitize(drive, req, kBlockEraseSignature, pReply);
   AtaAbort(pReply);
 }
 

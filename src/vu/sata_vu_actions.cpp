@@ -1,5 +1,7 @@
 #include "vu/sata_vu_actions.h"
 
+#include <cstring>
+
 #include "base/log.h"
 #include "base/status.h"
 #include "config/qpx_config.h"
@@ -284,5 +286,41 @@ int VUSanitizeBlockErase(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle) {
   PutSignature(call, kBlockEraseSignature);
   const int nStatus = SendSataVUCommand(pDrive, VU_OP_SANITIZE_BLOCK_ERASE, call);
   if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Unable to perform sanitize block erase!");
+  return nStatus;
+}
+
+int VUGetSanitizeStatus(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, PSANITIZEPROGRESS pSanitizeProgress) {
+  if (!pDrive || !pSanitizeProgress) return QPX_STATUS_INVALID_PARAMETER;
+  if (RefuseHardDrive(pDrive, __func__)) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  memset(pSanitizeProgress, 0, sizeof(*pSanitizeProgress));
+  if (pDrive->eDriveType == SATA && !pDrive->SataDriveInfo.bSanitizeSupport) {
+    int nSupport = 0;
+    const int nCheck = CheckSanitizeSupport(pDrive, &nSupport);
+    if (nCheck != QPX_STATUS_SUCCESS) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify data to determine support for sanitize!\n");
+      return nCheck;
+    }
+    if (nSupport == 0) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Sanitize is not supported on the current drive!\n");
+      return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    }
+    if (nSupport < 0) {
+      LogMessage(__func__, LOGLEVEL_DEBUG, "Drive is in security locked state so sanitize cmds cannot be sent!\n");
+      return QPX_STATUS_SUCCESS;
+    }
+  }
+  ATA_TASKFILE current = {};
+  ATA_TASKFILE previous = {};
+  SATA_VU_CALL call = SetsCall(&current, &previous, 0);
+  call.pDriveHandle = pDriveHandle;
+  const int nStatus = SendSataVUCommand(pDrive, VU_OP_SANITIZE_STATUS, call);
+  if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get sanitize status");
+  // The progress indicator (LBA 15:0) is FFFFh while no sanitize runs; the
+  // registers are looked at after a failure too.
+  if (pDrive->eDriveType == SATA && current.output.ucSectorNumber != 0xFF && current.output.ucCylinderLow != 0xFF) {
+    const unsigned int uiProgress = current.output.ucSectorNumber | current.output.ucCylinderLow << 8;
+    pSanitizeProgress->nSanitizeInProgress = 1;
+    pSanitizeProgress->nPercentComplete = static_cast<int>(uiProgress * 100 / 65536);
+  }
   return nStatus;
 }

@@ -6,6 +6,7 @@
 // them and leave the drive's answer in them.
 #pragma once
 
+#include "cmdset/ata_sanitize.h"
 #include "record/drive_info.h"
 #include "transport/ata_passthrough.h"
 #include "transport/device_handle.h"
@@ -77,3 +78,10 @@ int VUClearWriteProtect(PDRIVE_INFO pDrive);
 // SANITIZE DEVICE, BLOCK ERASE EXT with its signature, on the caller's open
 // handle, 720 s. A failure is logged and returned.
 int VUSanitizeBlockErase(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle);
+// SANITIZE STATUS EXT on the caller's handle (or none), 20 s: a SATA drive
+// not known to support sanitize is asked first (18 when it does not, 0 and
+// nothing sent while it is security-locked). A progress indicator (LBA
+// 15:0) without an FFh byte means a sanitize in progress at
+// indicator x 100 / 65,536 percent. A failed command is returned, its
+// registers still looked at.
+int VUGetSanitizeStatus(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, PSANITIZEPROGRESS pSanitizeProgress);

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/status.h"
 #include "cmdset/ata_commands.h"
+#include "cmdset/ata_sanitize.h"
 #include "config/qpx_config.h"
 #include "vu/sata_vu_model_sets.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr uint8_t RD = 0xFA;  // reads
 constexpr uint8_t WR = SATA_VU_WRITE_OPCODE;
 constexpr uint8_t AC = SATA_VU_ACTION_OPCODE;
-constexpr uint8_t SN = ATA_SANITIZE_DEVICE_OPCODE;
+constexpr uint8_t SN = ATA_SANITIZE_DEVICE;
 constexpr uint8_t A0 = 0xA0;
 constexpr ATA_DATA_TRANSFER IN = ATA_DATA_IN;
 constexpr ATA_DATA_TRANSFER OUT = ATA_DATA_OUT;
@@ -130,7 +131,7 @@ const SATA_VU_COMMAND kSataVuCommands[VU_OP_COUNT] = {
 
     // SANITIZE DEVICE (ACS): BLOCK ERASE EXT 0012h, SANITIZE STATUS EXT 0000h.
     {VU_OP_SANITIZE_BLOCK_ERASE, "VUSanitizeBlockErase", SN, 0x0012, FIX, 0, 0, P_ARG, NO, B_NO, 0, 0, 720, R_HD, ATA},
-    {VU_OP_SANITIZE_STATUS, "VUGetSanitizeStatus", SN, 0x0000, FIX, 0, 0, P_0, NO, B_NO, 0, 0, 20, R_HD, ATA},
+    {VU_OP_SANITIZE_STATUS, "VUGetSanitizeStatus", SN, ATA_SANITIZE_STATUS_EXT, FIX, 0, 0, P_0, NO, B_NO, 0, 0, 20, R_HD, ATA},
 };
 
 namespace {

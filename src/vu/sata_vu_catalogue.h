@@ -12,7 +12,6 @@
 
 #define SATA_VU_WRITE_OPCODE 0xFB
 #define SATA_VU_ACTION_OPCODE 0xFC
-#define ATA_SANITIZE_DEVICE_OPCODE 0xB4
 
 // The rows, in the order of kSataVuCommands.
 typedef enum _SATA_VU_OP {
