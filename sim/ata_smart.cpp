@@ -104,7 +104,7 @@ uint8_t SelfTestStatus(const DRIVE_REF& d) {
   double elapsed = static_cast<double>(TimeNow()) - JsonNumber(test, "started");
   double duration = 60.0 * PollMinutes(d, static_cast<uint8_t>(JsonU64(test, "subcommand")));
   if (elapsed >= duration) return static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
-  int remaining = static_cast<int>(10.0 * (duration - elapsed) / duration + 0.999);
+  int remaining = static_cast<int>(std::min(10.0, 10.0 * (duration - elapsed) / duration + 0.999));
   return static_cast<uint8_t>(0xF0 | std::min(std::max(remaining, 1), 9));
 }
 

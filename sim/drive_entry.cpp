@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "sim/host_state.h"
 #include "sim/json_util.h"
@@ -148,11 +146,9 @@ bool ReadBlob(const cJSON* pObject, const char* pKey, std::string* pBytes) {
   pBytes->clear();
   std::string file = JsonText(pObject, pKey);
   if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') return false;
-  std::ifstream in(HostFolder() + "/" + file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (ParseHexText(ss.str(), pBytes)) return true;
+  std::string text;
+  if (!ReadRegularFile(HostFolder() + "/" + file, &text)) return false;
+  if (ParseHexText(text, pBytes)) return true;
   pBytes->clear();
   return false;
 }

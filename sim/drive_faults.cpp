@@ -66,7 +66,7 @@ void HoldFaultLocks() {
     if (!JsonFlag(Faults(d), "lock_held", false)) continue;
     std::string path = DriveLockHostPath(d);
     if (path.empty()) continue;
-    int fd = open(MapHostPath(path.c_str()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(MapHostPath(path.c_str()).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) continue;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
       gaHeldLockFds.push_back(fd);

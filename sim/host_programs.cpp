@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "config/qpx_config.h"
 #include "platform/program_spawn.h"
 #include "sim/handler_tables.h"
 #include "sim/host_state.h"
@@ -19,6 +20,24 @@ const HOST_PROGRAM* FindProgram(const std::string& name) {
     for (size_t i = 0; i < gapHostProgramSets[s]->nCount; ++i)
       if (name == gapHostProgramSets[s]->pPrograms[i].pName) return &gapHostProgramSets[s]->pPrograms[i];
   return nullptr;
+}
+
+// host.json faults.program_hang: programs that never end, each given by its
+// first words ("lspci", "esxcli storage core device list"). Such a run is
+// ended at the host program time limit, as the real host's seam ends it.
+bool ProgramHangs(const std::string& name, const std::vector<std::string>& argv) {
+  const cJSON* hanging = JsonItem(JsonItem(State(), "faults"), "program_hang");
+  for (const cJSON* h = cJSON_IsArray(hanging) ? hanging->child : nullptr; h; h = h->next) {
+    if (!cJSON_IsString(h)) continue;
+    std::vector<std::string> words = {name};
+    for (size_t i = 1; i < argv.size(); ++i) words.push_back(argv[i]);
+    std::string prefix;
+    for (const std::string& w : words) {
+      prefix += (prefix.empty() ? "" : " ") + w;
+      if (prefix == h->valuestring) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,12 +64,15 @@ int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* 
   int exitStatus = 0;
   uint64_t cost;
   int rc = 0;
-  if (program) {
+  if (ProgramHangs(name, argv)) {
+    cost = static_cast<uint64_t>(qpxconfig::kHostProgramTimeLimitMs) * 1000u;
+    rc = SPAWN_TIMED_OUT;
+  } else if (program) {
     cost = ProgramCostUs(name, program->ullCostUs);
     exitStatus = program->pfnRun(argv, &out, &cost);
   } else {
     uint64_t start = RealMonotonicUs();
-    rc = SpawnProgram(argv, &out, &exitStatus);
+    rc = SpawnProgram(argv, &out, &exitStatus, qpxconfig::kHostProgramTimeLimitMs);
     cost = RealMonotonicUs() - start;
   }
   cJSON* t = cJSON_CreateObject();
@@ -58,10 +80,10 @@ int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* 
   cJSON* a = cJSON_AddArrayToObject(t, "argv");
   for (const std::string& word : argv) cJSON_AddItemToArray(a, cJSON_CreateString(word.c_str()));
   cJSON_AddBoolToObject(t, "simulated", program != nullptr);
-  if (rc == 0) cJSON_AddNumberToObject(t, "exit", exitStatus);
-  else cJSON_AddStringToObject(t, "result", "cannot start");
+  if (rc == SPAWN_RAN) cJSON_AddNumberToObject(t, "exit", exitStatus);
+  else cJSON_AddStringToObject(t, "result", rc == SPAWN_TIMED_OUT ? "time limit" : "cannot start");
   RecordEvent(t, cost, true);
-  if (rc != 0) return -1;
+  if (rc != SPAWN_RAN) return -1;
   if (pOutput) *pOutput = out;
   if (pExitStatus) *pExitStatus = exitStatus;
   return 0;

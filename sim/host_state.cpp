@@ -1,11 +1,14 @@
 #include "sim/host_state.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
 #include <ftw.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/drive_faults.h"
@@ -21,26 +24,88 @@ cJSON* gpState = nullptr;
 
 std::string StatePath(const std::string& folder) { return folder + "/host.json"; }
 
-bool ReadFile(const std::string& path, std::string* pText) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pText = ss.str();
-  return true;
+
+
+// Ranges of the members whose values the simulator computes with in floating
+// point (clock and transfer rate); every other number must fit the unsigned
+// or signed 64-bit integer it is read as.
+struct NUMBER_RANGE {
+  const char* pPath;
+  double dMin;
+  double dMax;
+};
+const NUMBER_RANGE kNumberRanges[] = {
+    {"clock_scale", 0.001, 1e6},
+    {"clock_origin", 0, 1e11},
+    {"costs.transfer_mb_per_s", 0.001, 1e9},
+};
+const double kTwoTo64 = 18446744073709551616.0;
+const double kTwoTo63 = 9223372036854775808.0;
+
+// The member path of an item below the root ("drives[1].sectors").
+std::string ChildPath(const std::string& parent, const cJSON* pParent, const cJSON* pItem, int index) {
+  if (cJSON_IsArray(pParent)) return parent + "[" + std::to_string(index) + "]";
+  return parent.empty() ? std::string(pItem->string) : parent + "." + pItem->string;
 }
 
-// Parses host.json; an unreadable or malformed file gives an empty object
-// (with one message on standard error for a malformed one).
-cJSON* ReadStateFile(const std::string& folder) {
-  std::string text;
-  if (ReadFile(StatePath(folder), &text)) {
-    cJSON* root = cJSON_Parse(text.c_str());
-    if (root && cJSON_IsObject(root)) return root;
-    cJSON_Delete(root);
-    std::fprintf(stderr, "simulated host: %s is not a JSON object\n", StatePath(folder).c_str());
+// The first number of the tree outside the range of its field; empty when
+// every number fits.
+std::string NumberOutOfRange(const cJSON* pItem, const std::string& path) {
+  if (cJSON_IsNumber(pItem)) {
+    const double v = pItem->valuedouble;
+    if (!std::isfinite(v) || v >= kTwoTo64 || v < -kTwoTo63) return path;
+    return "";
   }
-  return cJSON_CreateObject();
+  int index = 0;
+  for (const cJSON* c = (cJSON_IsObject(pItem) || cJSON_IsArray(pItem)) ? pItem->child : nullptr; c;
+       c = c->next, ++index) {
+    std::string bad = NumberOutOfRange(c, ChildPath(path, pItem, c, index));
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+// Why a state document cannot be used; empty when it can.
+std::string StateFault(const cJSON* pRoot) {
+  std::string bad = NumberOutOfRange(pRoot, "");
+  if (!bad.empty()) return "the number at " + bad + " is outside the range of its field";
+  for (const NUMBER_RANGE& r : kNumberRanges) {
+    const std::string path = r.pPath;
+    const size_t dot = path.find('.');
+    const cJSON* parent = dot == std::string::npos ? pRoot : JsonItem(pRoot, path.substr(0, dot).c_str());
+    const std::string key = dot == std::string::npos ? path : path.substr(dot + 1);
+    if (!JsonItem(parent, key.c_str())) continue;
+    const double v = JsonNumber(parent, key.c_str(), r.dMin);
+    if (!(v >= r.dMin && v <= r.dMax)) {
+      char range[96];
+      std::snprintf(range, sizeof range, " is outside %g to %g", r.dMin, r.dMax);
+      return path + range;
+    }
+  }
+  return "";
+}
+
+// Parses host.json. Null, with the reason in *pFault, when the file cannot
+// be read, is not a JSON object or holds a number its field cannot take.
+cJSON* ReadStateFile(const std::string& folder, std::string* pFault) {
+  std::string text;
+  if (!ReadRegularFile(StatePath(folder), &text)) {
+    *pFault = StatePath(folder) + " cannot be read as a regular file";
+    return nullptr;
+  }
+  cJSON* root = cJSON_Parse(text.c_str());
+  if (!root || !cJSON_IsObject(root)) {
+    cJSON_Delete(root);
+    *pFault = StatePath(folder) + " is not a JSON object";
+    return nullptr;
+  }
+  const std::string fault = StateFault(root);
+  if (!fault.empty()) {
+    cJSON_Delete(root);
+    *pFault = StatePath(folder) + ": " + fault;
+    return nullptr;
+  }
+  return root;
 }
 
 const char kLockFileName[] = ".host.lock";
@@ -58,7 +123,7 @@ std::string TemplateStamp(const char* pText) {
 
 bool FolderMadeFrom(const std::string& folder, const std::string& stamp) {
   std::string text;
-  return access(StatePath(folder).c_str(), F_OK) == 0 && ReadFile(folder + "/" + kTemplateStampFileName, &text) &&
+  return access(StatePath(folder).c_str(), F_OK) == 0 && ReadRegularFile(folder + "/" + kTemplateStampFileName, &text) &&
          text == stamp + "\n";
 }
 
@@ -94,12 +159,39 @@ void EnsureDemoHost(const std::string& folder) {
 
 }  // namespace
 
+FILE* OpenTemporaryFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "wb") : nullptr;
+  if (!f) close(fd);
+  return f;
+}
+
+bool ReadRegularFile(const std::string& path, std::string* pText) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string text;
+  char buf[65536];
+  ssize_t n = 0;
+  while (ok && ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) text.append(buf, static_cast<size_t>(n));
+  ok = ok && n == 0;
+  close(fd);
+  if (ok) *pText = text;
+  return ok;
+}
+
 std::string HostLockPath() { return HostFolder() + "/.host.lock"; }
 
 const cJSON* State() {
   if (!gpState) {
     EnsureDemoHost(HostFolder());
-    gpState = ReadStateFile(HostFolder());
+    std::string fault;
+    gpState = ReadStateFile(HostFolder(), &fault);
+    if (!gpState) RefuseHost(fault);
     HoldFaultLocks();
   }
   return gpState;
@@ -108,8 +200,10 @@ const cJSON* State() {
 bool WriteStateFile(const std::string& folder, const cJSON* pRoot) {
   char* text = cJSON_Print(pRoot);
   if (!text) return false;
-  std::string tmp = StatePath(folder) + ".tmp." + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  // One temporary name, written under the folder's lock: what a killed run
+  // left there is emptied and reused by the next write.
+  std::string tmp = StatePath(folder) + ".tmp";
+  FILE* f = OpenTemporaryFile(tmp);
   bool ok = f != nullptr;
   if (ok) {
     ok = std::fputs(text, f) >= 0 && std::fputc('\n', f) != EOF;
@@ -126,7 +220,12 @@ bool WriteStateFile(const std::string& folder, const cJSON* pRoot) {
 bool UpdateState(const std::function<void(cJSON* pRoot)>& change) {
   State();
   FileLock lock(HostLockPath());
-  cJSON* fresh = ReadStateFile(HostFolder());
+  std::string fault;
+  cJSON* fresh = ReadStateFile(HostFolder(), &fault);
+  if (!fresh) {
+    std::fprintf(stderr, "simulated host: %s; the change is not written\n", fault.c_str());
+    return false;
+  }
   change(fresh);
   if (!WriteStateFile(HostFolder(), fresh)) {
     cJSON_Delete(fresh);

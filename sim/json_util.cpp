@@ -1,5 +1,6 @@
 #include "sim/json_util.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace sim {
@@ -15,12 +16,18 @@ std::string JsonText(const cJSON* pObject, const char* pKey, const std::string& 
 }
 
 uint64_t JsonItemU64(const cJSON* pItem, uint64_t def) {
-  if (cJSON_IsNumber(pItem)) return pItem->valuedouble < 0 ? def : static_cast<uint64_t>(pItem->valuedouble);
+  // host.json is checked on loading; a number outside 0 to 2^64 that a
+  // change put into the tree since gives the default, never a wrapped value.
+  if (cJSON_IsNumber(pItem))
+    return pItem->valuedouble >= 0 && pItem->valuedouble < 18446744073709551616.0
+               ? static_cast<uint64_t>(pItem->valuedouble)
+               : def;
   if (cJSON_IsBool(pItem)) return cJSON_IsTrue(pItem) ? 1 : 0;
   if (cJSON_IsString(pItem) && *pItem->valuestring) {
     char* end = nullptr;
+    errno = 0;
     uint64_t v = std::strtoull(pItem->valuestring, &end, 0);
-    if (end && *end == '\0') return v;
+    if (end && *end == '\0' && errno == 0 && pItem->valuestring[0] != '-') return v;
   }
   return def;
 }

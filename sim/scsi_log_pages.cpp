@@ -175,7 +175,7 @@ SCSI_SELF_TEST ScsiSelfTest(const DRIVE_REF& drive) {
   }
   test.bRunning = true;
   test.ucResult = 0x0F;
-  test.usProgress = static_cast<uint16_t>(std::max(0.0, elapsed) / duration * 65536.0);
+  test.usProgress = static_cast<uint16_t>(std::min(65535.0, std::max(0.0, elapsed) / duration * 65536.0));
   return test;
 }
 

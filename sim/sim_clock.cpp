@@ -1,8 +1,10 @@
 #include "sim/sim_clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include <cjson/cJSON.h>
@@ -25,13 +27,9 @@ std::string CountersPath() { return HostFolder() + "/counters.json"; }
 
 MODELLED_COUNTERS ParseCounters(const std::string& path) {
   MODELLED_COUNTERS c = {0, 0, 0};
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return c;
-  char buf[512];
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[n] = '\0';
-  cJSON* root = cJSON_Parse(buf);
+  std::string text;
+  if (!ReadRegularFile(path, &text)) return c;
+  cJSON* root = cJSON_Parse(text.c_str());
   c.ullModelledUs = JsonU64(root, "modelled_us");
   c.ullPrograms = JsonU64(root, "programs");
   c.ullDriveCommands = JsonU64(root, "drive_commands");
@@ -55,8 +53,8 @@ uint64_t SleptMs() { return gullSleptMs.load(); }
 
 void SleepMs(unsigned int uiMilliseconds) {
   gullSleptMs += uiMilliseconds;
-  double us = uiMilliseconds * 1000.0 / ClockScale();
-  if (us >= 1) usleep(static_cast<useconds_t>(us));
+  const double us = uiMilliseconds * 1000.0 / ClockScale();
+  if (us >= 1) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(us)));
 }
 
 time_t TimeNow() {
@@ -81,8 +79,8 @@ uint64_t AddModelledCost(uint64_t ullCostUs, bool bProgram) {
   MODELLED_COUNTERS c = ParseCounters(CountersPath());
   c.ullModelledUs += ullCostUs;
   (bProgram ? c.ullPrograms : c.ullDriveCommands) += 1;
-  std::string tmp = CountersPath() + ".tmp." + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  std::string tmp = CountersPath() + ".tmp";  // reused under the lock, as host.json.tmp is
+  FILE* f = OpenTemporaryFile(tmp);
   if (f) {
     std::fprintf(f, "{\"modelled_us\": %llu, \"programs\": %llu, \"drive_commands\": %llu}\n",
                  static_cast<unsigned long long>(c.ullModelledUs), static_cast<unsigned long long>(c.ullPrograms),

@@ -1,6 +1,7 @@
 #include "sim/sim_host.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -21,7 +22,26 @@ namespace {
 std::string gstrHostFolder;
 bool gbFolderFromEnv = false;
 
+// The folder named by QPX_SIM_HOST must be a host: a folder holding a
+// regular host.json. A mistyped name is refused rather than made into an
+// empty host, and a FIFO or folder at host.json never blocks the read.
+void CheckNamedFolder(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) RefuseHost("QPX_SIM_HOST names " + folder + ", which does not exist");
+  if (!S_ISDIR(st.st_mode)) RefuseHost("QPX_SIM_HOST names " + folder + ", which is not a folder");
+  const std::string state = folder + "/host.json";
+  if (stat(state.c_str(), &st) != 0) RefuseHost(folder + " holds no host.json");
+  if (!S_ISREG(st.st_mode)) RefuseHost(state + " is not a regular file");
+}
+
 }  // namespace
+
+void RefuseHost(const std::string& reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "simulated host: %s\n", reason.c_str());
+  std::fflush(stderr);
+  _exit(kRefusedHostStatus);
+}
 
 std::recursive_mutex& HostMutex() {
   static std::recursive_mutex mutex;
@@ -51,7 +71,10 @@ const std::string& HostFolder() {
       gstrHostFolder = std::string(home && *home ? home : "/tmp") + "/.local/state/qpxcli/demo-host";
     }
     while (gstrHostFolder.size() > 1 && gstrHostFolder.back() == '/') gstrHostFolder.pop_back();
-    MakeDirs(gstrHostFolder);
+    if (gbFolderFromEnv)
+      CheckNamedFolder(gstrHostFolder);
+    else
+      MakeDirs(gstrHostFolder);
   }
   return gstrHostFolder;
 }
@@ -81,7 +104,8 @@ void ResetHost() {
   gstrHostFolder.clear();
 }
 
-FileLock::FileLock(const std::string& path) : m_nFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+FileLock::FileLock(const std::string& path)
+    : m_nFd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)) {
   if (m_nFd < 0) return;
   while (flock(m_nFd, LOCK_EX) != 0) {
     if (errno != EINTR) {

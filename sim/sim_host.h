@@ -9,10 +9,21 @@
 namespace sim {
 
 // The host folder in use (the per-user demonstration folder when QPX_SIM_HOST
-// is not set). Read once; ResetHost reads it again.
+// is not set, made when missing). Read once; ResetHost reads it again. A
+// folder named by QPX_SIM_HOST must exist and hold host.json (RefuseHost).
 const std::string& HostFolder();
 // True when the folder came from QPX_SIM_HOST.
 bool HostFolderFromEnvironment();
+
+// Exit status of a run whose simulated host is refused.
+constexpr int kRefusedHostStatus = 125;
+
+// Ends the process: a host that cannot be used (QPX_SIM_HOST naming no host
+// folder, a host.json that is not a regular file, not JSON, or holds a
+// number outside its field's range) is refused with one line on standard
+// error, "simulated host: <reason>", and kRefusedHostStatus. Nothing of the
+// host is changed.
+[[noreturn]] void RefuseHost(const std::string& reason);
 
 // Maps a host path onto the host folder's root/ tree (creating the parent
 // folders); relative paths are returned unchanged.

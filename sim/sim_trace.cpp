@@ -22,7 +22,7 @@ void RecordEvent(cJSON* pRecord, uint64_t ullCostUs, bool bProgram) {
     char* text = cJSON_PrintUnformatted(pRecord);
     if (text) {
       std::string line = std::string(text) + "\n";
-      int fd = open((HostFolder() + "/trace.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      int fd = open((HostFolder() + "/trace.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
       if (fd >= 0) {
         ssize_t n = write(fd, line.data(), line.size());
         (void)n;

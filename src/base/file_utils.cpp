@@ -34,20 +34,6 @@ class FdCloser {
   int m_nFd;
 };
 
-// Opens a regular file for reading; a FIFO or device never blocks the open.
-int OpenRegularForRead(const char* strPath) {
-  FdCloser fd(open(strPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.Get() < 0) return -1;
-  struct stat st;
-  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return -1;
-  }
-  const int nFlags = fcntl(fd.Get(), F_GETFL);
-  if (nFlags >= 0) fcntl(fd.Get(), F_SETFL, nFlags & ~O_NONBLOCK);
-  return fd.Release();
-}
-
 // Reads exactly nSize bytes; false on a short read.
 bool ReadFully(int nFd, unsigned char* pBuffer, size_t nSize) {
   size_t nDone = 0;
@@ -80,6 +66,19 @@ int RemoveEntry(const char* strPath, const struct stat*, int nTypeFlag, struct F
 }
 
 }  // namespace
+
+int OpenRegularForRead(const char* strPath) {
+  FdCloser fd(open(strPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.Get() < 0) return -1;
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int nFlags = fcntl(fd.Get(), F_GETFL);
+  if (nFlags >= 0) fcntl(fd.Get(), F_SETFL, nFlags & ~O_NONBLOCK);
+  return fd.Release();
+}
 
 unsigned char* ReadBinaryFile(const char* dataDirPath, const char* binPath, long* bufferSize,
                               int retryCount) {
@@ -119,29 +118,35 @@ unsigned char* ReadBinaryFile(const char* dataDirPath, const char* binPath, long
   return pBuffer;
 }
 
-FILE* OpenOutputFile(const char* strPath, bool bAppend) {
+int OpenOutputFd(const char* strPath, bool bAppend) {
   if (!strPath || !*strPath) {
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   struct stat st;
   if (lstat(strPath, &st) == 0 && !S_ISREG(st.st_mode)) {
     errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
-    return nullptr;
+    return -1;
   }
   // Not truncated at open: a file swapped in after the check above is
   // emptied only once it has been seen to be a regular file.
   FdCloser fd(open(strPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
                                 (bAppend ? O_APPEND : 0),
                    0644));
-  if (fd.Get() < 0) return nullptr;
+  if (fd.Get() < 0) return -1;
   if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   const int nFlags = fcntl(fd.Get(), F_GETFL);
   if (nFlags >= 0) fcntl(fd.Get(), F_SETFL, nFlags & ~O_NONBLOCK);
-  if (!bAppend && ftruncate(fd.Get(), 0) != 0) return nullptr;
+  if (!bAppend && ftruncate(fd.Get(), 0) != 0) return -1;
+  return fd.Release();
+}
+
+FILE* OpenOutputFile(const char* strPath, bool bAppend) {
+  FdCloser fd(OpenOutputFd(strPath, bAppend));
+  if (fd.Get() < 0) return nullptr;
   FILE* fp = fdopen(fd.Get(), bAppend ? "ab" : "wb");
   if (fp) fd.Release();
   return fp;

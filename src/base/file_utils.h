@@ -39,9 +39,17 @@ QPX_STATUS GetImageSize(const char* strImageFilePath, unsigned int* pnImageSize)
 // tree was removed (or was already gone), 0 otherwise.
 int RemoveExtractedDirectory(const char* strDestination);
 
-// Opens an output file for writing ("wb" or, with bAppend, "ab"), creating
-// it with mode 0644 when missing. The last path component is never followed
-// when it is a link (O_NOFOLLOW), and only a regular file is accepted (a
-// device, FIFO or directory is refused without blocking). Null with errno
+// Opens a regular file for reading: a FIFO or device is refused without
+// blocking. The descriptor, or -1 with errno set.
+int OpenRegularForRead(const char* strPath);
+
+// Opens an output file for writing (emptied, or with bAppend appended to),
+// creating it with mode 0644 when missing. The last path component is never
+// followed when it is a link (O_NOFOLLOW), and only a regular file is
+// accepted (a device, FIFO or directory is refused without blocking). The
+// descriptor, or -1 with errno set.
+int OpenOutputFd(const char* strPath, bool bAppend);
+
+// OpenOutputFd as a stream ("wb" or, with bAppend, "ab"). Null with errno
 // set on failure.
 FILE* OpenOutputFile(const char* strPath, bool bAppend);

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_utils.h"
 #include "platform/platform.h"
 
 LOGSETTINGINFO LogSettingInfo = {LOGLEVEL_INFO, false, false, false};
@@ -115,8 +115,12 @@ void ReadSettingsLocked() {
       return;
     }
   }
-  FILE* fp = fopen(strChosen.c_str(), "re");
-  if (!fp) return;
+  const int fd = OpenRegularForRead(strChosen.c_str());
+  FILE* fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!fp) {
+    if (fd >= 0) close(fd);
+    return;
+  }
   IsIniFileRead = 1;
   const std::string text = ReadSettingsText(fp);
   fclose(fp);
@@ -137,9 +141,11 @@ void TimeText(char* strTime, size_t nSize) {
 }
 
 // Appends the whole line with one write, so that lines of threads and
-// processes writing at the same time do not interleave.
+// processes writing at the same time do not interleave. The log is opened
+// as an output file is: a link or anything but a regular file at its path is
+// refused, never written through.
 bool AppendLine(const std::string& strPath, const char* strLine, size_t nLength) {
-  int fd = open(strPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = OpenOutputFd(strPath.c_str(), true);
   if (fd < 0) return false;
   ssize_t n;
   do {

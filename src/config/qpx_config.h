@@ -343,4 +343,10 @@ constexpr uint32_t kNvmeFirmwareSlot1Guard = 0x46573153;   // placeholder ("FW1S
 constexpr uint32_t kNvmePcmLockGuard = 0x50434C4B;         // placeholder ("PCLK")
 constexpr uint32_t kNvmePcmUnlockGuard = 0x5043554C;       // placeholder ("PCUL")
 
+// ---- Host limits -------------------------------------------------------------
+// Upper bound on the run time of one host program (esxcli, lspci, tar, ...):
+// a slow host listing takes seconds, a hung program never ends. A program
+// still running at the bound is ended and counts as failed.
+constexpr unsigned int kHostProgramTimeLimitMs = 600u * 1000u;
+
 }  // namespace qpxconfig

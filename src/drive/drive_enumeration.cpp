@@ -21,6 +21,7 @@
 #include "drive/raid_drives.h"
 #include "drive/sata_sas_discovery.h"
 #include "platform/platform.h"
+#include "transport/device_handle.h"
 #include "transport/read_memo.h"
 
 namespace {
@@ -195,6 +196,8 @@ QPX_STATUS DetermineDriveType(PDRIVE_INFO pDrive) {
   pDrive->eDriveType = SAS;
   QPX_STATUS eStatus = CheckIsDriveValidSASDrive(pDrive);
   if (EndsProbing(eStatus)) return eStatus;
+  // A disk whose lock file can never be taken is no other type either.
+  if (eStatus == QPX_STATUS_DRIVE_NOT_VALID && IsDriveLockRefused(pDrive)) return QPX_STATUS_IO_ERROR;
   pDrive->eDriveType = SATA;
   eStatus = CheckIsDriveValidClientDrive(pDrive, false);
   if (EndsProbing(eStatus)) return eStatus;

@@ -1,6 +1,7 @@
 // The real ESXi host: host programs through posix_spawn (program_spawn.h),
 // disk devices through open and ioctl(SG_IO), the VMkernel management library
 // linked on the host, run-time libraries through dlopen, host paths unchanged.
+#include "config/qpx_config.h"
 #include "platform/platform.h"
 #include "platform/program_spawn.h"
 #include "platform/vmk_mgmt.h"
@@ -15,7 +16,7 @@
 
 int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput,
                        int* pExitStatus) {
-  return SpawnProgram(argv, pOutput, pExitStatus);
+  return SpawnProgram(argv, pOutput, pExitStatus, qpxconfig::kHostProgramTimeLimitMs) == SPAWN_RAN ? 0 : -1;
 }
 
 bool PlatformDeviceExists(const char* pPath) {

@@ -1,16 +1,47 @@
 #include "platform/program_spawn.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus) {
-  if (argv.empty()) return -1;
+namespace {
+
+int64_t MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reads the pipe to its end or to the deadline; false at the deadline.
+bool ReadUntil(int nFd, int64_t llDeadlineMs, std::string* pOut) {
+  char buf[4096];
+  for (;;) {
+    const int64_t llLeft = llDeadlineMs - MonotonicMs();
+    if (llLeft <= 0) return false;
+    struct pollfd pfd = {nFd, POLLIN, 0};
+    const int nReady = poll(&pfd, 1, static_cast<int>(llLeft > 60000 ? 60000 : llLeft));
+    if (nReady < 0 && errno != EINTR) return true;
+    if (nReady <= 0) continue;
+    const ssize_t n = read(nFd, buf, sizeof buf);
+    if (n > 0) pOut->append(buf, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) return true;
+  }
+}
+
+}  // namespace
+
+int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus,
+                 unsigned int uiTimeLimitMs) {
+  if (argv.empty()) return SPAWN_NOT_STARTED;
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
+  if (pipe(pipeFds) != 0) return SPAWN_NOT_STARTED;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -20,24 +51,39 @@ int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
+  const int64_t llDeadlineMs = MonotonicMs() + uiTimeLimitMs;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
     close(pipeFds[0]);
-    return -1;
+    return SPAWN_NOT_STARTED;
   }
   std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) out.append(buf, static_cast<size_t>(n));
-  }
+  const bool bEnded = ReadUntil(pipeFds[0], llDeadlineMs, &out);
   close(pipeFds[0]);
+  // A program that closed its output early may still run: it gets what is
+  // left of the bound too.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool bExited = false;
+  while (bEnded && !bExited) {
+    const pid_t waited = waitpid(pid, &status, WNOHANG);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0) status = -1;  // not ours to reap (SIGCHLD ignored): no status
+    bExited = waited != 0;
+    if (!bExited) {
+      if (MonotonicMs() >= llDeadlineMs) break;
+      struct timespec pause = {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (!bExited) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return SPAWN_TIMED_OUT;
   }
   if (pOutput) *pOutput = out;
-  if (pExitStatus) *pExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return 0;
+  if (pExitStatus) *pExitStatus = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return SPAWN_RAN;
 }

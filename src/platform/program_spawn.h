@@ -7,8 +7,16 @@
 #include <string>
 #include <vector>
 
-// Runs argv (argv[0] looked up on PATH) and waits for it. Standard output
-// goes into *pOutput (may be null), the exit status into *pExitStatus (may
-// be null; -1 when the program did not exit normally). Returns 0 when the
-// program ran, -1 when it could not be started.
-int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus);
+// Results of SpawnProgram.
+constexpr int SPAWN_RAN = 0;
+constexpr int SPAWN_NOT_STARTED = -1;
+constexpr int SPAWN_TIMED_OUT = -2;
+
+// Runs argv (argv[0] looked up on PATH) and waits for it, at most
+// uiTimeLimitMs: a program still running then is killed (SIGKILL) and
+// reaped, and its output dropped. Standard output goes into *pOutput (may be
+// null), the exit status into *pExitStatus (may be null; -1 when the program
+// did not exit normally). Returns SPAWN_RAN when the program ran to its end,
+// SPAWN_NOT_STARTED or SPAWN_TIMED_OUT.
+int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus,
+                 unsigned int uiTimeLimitMs);

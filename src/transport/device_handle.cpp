@@ -98,8 +98,10 @@ int AcquireLock(PDRIVEHANDLE pDriveHandle) {
   if (pDriveHandle == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   const int fd = pDriveHandle->cLockFileName[0] != '\0' ? OpenLockFile(pDriveHandle->cLockFileName) : -1;
   if (fd < 0) {
+    const int nErrno = pDriveHandle->cLockFileName[0] != '\0' ? errno : ENOENT;
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open lock file for device %s, Error %d",
-               pDriveHandle->cDriveName, pDriveHandle->cLockFileName[0] != '\0' ? errno : ENOENT);
+               pDriveHandle->cDriveName, nErrno);
+    ReportLockFileRefused(pDriveHandle->cLockFileName, pDriveHandle->cDriveName, nErrno);
     return QPX_STATUS_IO_ERROR;
   }
   const int nStatus = LockFileExclusive(fd, __func__, pDriveHandle->cDriveName);
@@ -112,6 +114,13 @@ int ReleaseLock(PDRIVEHANDLE pDriveHandle) {
   UnlockFile(pDriveHandle->lockfd);
   pDriveHandle->lockfd = -1;
   return QPX_STATUS_SUCCESS;
+}
+
+bool IsDriveLockRefused(const DRIVE_INFO* pDrive) {
+  if (pDrive == nullptr) return false;
+  char strLockFile[DRIVE_HANDLE_NAME_LEN];
+  FormLockFileName(pDrive, pDrive->strDriveId, strLockFile);
+  return IsLockFileRefused(strLockFile);
 }
 
 int CheckForAhciMode(PDRIVE_INFO pDrive, bool& bAHCIMode) {

@@ -38,10 +38,17 @@ int OpenDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE* pHandle, bool bWrite);
 // is accepted. Always returns 0.
 int CloseDrive(PDRIVEHANDLE pHandle);
 
-// Takes and gives back the lock on the handle's cLockFileName.
+// Takes and gives back the lock on the handle's cLockFileName. A lock file
+// that cannot be opened gives 7 and is reported once on standard error.
 int AcquireLock(PDRIVEHANDLE pDriveHandle);
 int ReleaseLock(PDRIVEHANDLE pDriveHandle);
 
 // Every SATA drive counts as attached in AHCI mode on this host: sets
 // bAHCIMode to true and returns 0.
+// True when the drive's SATA/SAS lock file can never be taken (no lock
+// name, or a link, folder or other non-regular file at its path), so that
+// every command to it fails with 7: discovery lists such a drive as failed
+// instead of passing it over.
+bool IsDriveLockRefused(const DRIVE_INFO* pDrive);
+
 int CheckForAhciMode(PDRIVE_INFO pDrive, bool& bAHCIMode);

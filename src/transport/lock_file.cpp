@@ -1,8 +1,14 @@
 #include "transport/lock_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/log.h"
@@ -23,7 +29,45 @@ int CreateLockFileIfMissing(const char* strLockFileName) {
 
 int OpenLockFile(const char* strLockFileName) {
   const std::string strPath = PlatformHostPath(strLockFileName);
-  return open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO planted under the lock name must not block the open;
+  // it is then refused with everything else that is not a regular file.
+  const int fd = open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool IsLockFileRefused(const char* strLockFileName) {
+  if (strLockFileName == nullptr || *strLockFileName == '\0') return true;
+  struct stat st;
+  return lstat(PlatformHostPath(strLockFileName).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void ReportLockFileRefused(const char* strLockFileName, const char* strDevice, int nErrno) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  const std::string strName = strLockFileName ? strLockFileName : "";
+  const char* strDev = strDevice ? strDevice : "";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(strName.empty() ? std::string("\n") + strDev : strName).second) return;
+  }
+  if (strName.empty()) {
+    fprintf(stderr, "Unable to lock device %s: it has no lock file name\n", strDev);
+    return;
+  }
+  struct stat st;
+  const bool bExists = lstat(PlatformHostPath(strName.c_str()).c_str(), &st) == 0;
+  std::string strWhy = std::string("cannot be opened (") + strerror(nErrno) + ")";
+  if (bExists && S_ISLNK(st.st_mode)) strWhy = "is a symbolic link";
+  else if (bExists && S_ISDIR(st.st_mode)) strWhy = "is a folder";
+  else if (bExists && !S_ISREG(st.st_mode)) strWhy = "is not a regular file";
+  fprintf(stderr, "Unable to lock device %s: the lock file %s %s\n", strDev, strName.c_str(), strWhy.c_str());
 }
 
 int LockFileExclusive(int nLockFd, const char* strModule, const char* strDevice) {

@@ -15,8 +15,17 @@
 int CreateLockFileIfMissing(const char* strLockFileName);
 
 // Opens an existing lock file read-write. Returns the descriptor, or -1 with
-// errno set.
+// errno set; anything at the lock name but a regular file (a link, a folder,
+// a FIFO) is refused without blocking.
 int OpenLockFile(const char* strLockFileName);
+
+// True when the lock file can never be opened: no name, or something other
+// than a regular file stands at its path. (A missing file is created on use.)
+bool IsLockFileRefused(const char* strLockFileName);
+
+// Tells the user on standard error, once per lock file and process, that the
+// device cannot be locked and why (nErrno: the failed open's errno).
+void ReportLockFileRefused(const char* strLockFileName, const char* strDevice, int nErrno);
 
 // Takes the exclusive lock on the open lock file nLockFd: up to
 // LOCK_FILE_TRIES non-blocking tries, LOCK_FILE_RETRY_MS apart. Returns 0

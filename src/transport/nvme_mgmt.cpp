@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/log.h"
 #include "base/status.h"
@@ -122,8 +123,10 @@ int AcquireLockNVME(int nDriveIndex, int* pLockFd) {
   }
   const int fd = OpenLockFile(strLockFile);
   if (fd < 0) {
+    const int nErrno = errno;
     LogMessage(kLockModule, LOGLEVEL_ERROR, "Unable to open lock file %s for device %d, Error %d", strLockFile,
-               nDriveIndex, errno);
+               nDriveIndex, nErrno);
+    ReportLockFileRefused(strLockFile, ("vmhba" + std::to_string(nDriveIndex)).c_str(), nErrno);
     return QPX_STATUS_IO_ERROR;
   }
   const int nStatus = LockFileExclusive(fd, kLockModule, strLockFile);

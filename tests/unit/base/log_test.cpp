@@ -16,7 +16,10 @@ namespace {
 // first call through the platform seam.
 class SimHostEnvironment : public testing::Environment {
  public:
-  void SetUp() override { setenv("QPX_SIM_HOST", m_host.Path().c_str(), 1); }
+  void SetUp() override {
+    WriteTextFile(m_host.File("host.json"), "{}\n");
+    setenv("QPX_SIM_HOST", m_host.Path().c_str(), 1);
+  }
 
  private:
   TempDir m_host;

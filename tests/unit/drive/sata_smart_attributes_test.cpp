@@ -55,6 +55,7 @@ TEST(SataSmartAttributeOrder, EmptyEntriesKeepTheirPlaces) {
 class SataSmartAttributesTest : public testing::Test {
  protected:
     void SetUp() override {
+        WriteTextFile(m_host.File("host.json"), "{}\n");
         setenv("QPX_SIM_HOST", m_host.Path().c_str(), 1);
         sim::ResetHost();
         m_pDrive = std::make_unique<DRIVE_INFO>();
