@@ -160,7 +160,10 @@ void EnsureDemoHost(const std::string& folder) {
 }  // namespace
 
 FILE* OpenTemporaryFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  // Whatever stands at the name (a killed run's file, a planted link) goes
+  // first; the new file is then made afresh and never through a link.
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   struct stat st;
   FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "wb") : nullptr;
@@ -201,7 +204,7 @@ bool WriteStateFile(const std::string& folder, const cJSON* pRoot) {
   char* text = cJSON_Print(pRoot);
   if (!text) return false;
   // One temporary name, written under the folder's lock: what a killed run
-  // left there is emptied and reused by the next write.
+  // left there is replaced by the next write.
   std::string tmp = StatePath(folder) + ".tmp";
   FILE* f = OpenTemporaryFile(tmp);
   bool ok = f != nullptr;

@@ -33,8 +33,9 @@ bool WriteStateFile(const std::string& folder, const cJSON* pRoot);
 // file and, without blocking, for a FIFO, device or folder.
 bool ReadRegularFile(const std::string& path, std::string* pText);
 
-// Opens (creates or empties) a temporary file for writing, never through a
-// link and only as a regular file. Null on failure.
+// Opens a temporary file for writing, made afresh: what stood at the name
+// (a killed run's file, a link) is removed first and never written through.
+// For names used under the folder's lock. Null on failure.
 FILE* OpenTemporaryFile(const std::string& path);
 
 // The host's lock file, taken around every change of the folder's files.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,8 +43,12 @@ int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int
   if (argv.empty()) return SPAWN_NOT_STARTED;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return SPAWN_NOT_STARTED;
+  // The program runs in a process group of its own, so that ending it at the
+  // bound ends whatever it started too; with standard input from /dev/null,
+  // since a program outside the terminal's group must not wait for it.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
@@ -52,7 +57,12 @@ int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int
   args.push_back(nullptr);
   pid_t pid = 0;
   const int64_t llDeadlineMs = MonotonicMs() + uiTimeLimitMs;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
@@ -78,7 +88,7 @@ int SpawnProgram(const std::vector<std::string>& argv, std::string* pOutput, int
     }
   }
   if (!bExited) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return SPAWN_TIMED_OUT;

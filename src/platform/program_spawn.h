@@ -12,8 +12,9 @@ constexpr int SPAWN_RAN = 0;
 constexpr int SPAWN_NOT_STARTED = -1;
 constexpr int SPAWN_TIMED_OUT = -2;
 
-// Runs argv (argv[0] looked up on PATH) and waits for it, at most
-// uiTimeLimitMs: a program still running then is killed (SIGKILL) and
+// Runs argv (argv[0] looked up on PATH) in a process group of its own, with
+// standard input from /dev/null, and waits for it, at most uiTimeLimitMs: a
+// program still running then is killed with its whole group (SIGKILL) and
 // reaped, and its output dropped. Standard output goes into *pOutput (may be
 // null), the exit status into *pExitStatus (may be null; -1 when the program
 // did not exit normally). Returns SPAWN_RAN when the program ran to its end,

@@ -20,7 +20,8 @@ namespace e2e {
 struct RunResult {
   std::string strOut;   // standard output
   std::string strErr;   // standard error
-  int nExitStatus = -1;
+  int nExitStatus = -1;  // 128 + the signal when one ended the run
+  int nSignal = 0;       // the signal that ended the run, or 0
 };
 
 // The build folder holds qpxcli beside the test executable: QPX_BINARY_DIR,
@@ -86,6 +87,7 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args) {
   int status = 0;
   waitpid(pid, &status, 0);
   result.nExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.nSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 
