@@ -254,6 +254,7 @@ TEST(InterruptedWriteTest, LeftoverTemporaryFilesAreReplacedNeverWrittenThrough)
 
 // ---- A host program that never ends ----------------------------------------------------
 
+// The NVMe drive, found without the storage device list, is still listed.
 TEST(HungHostProgramTest, IsEndedAtTheTimeLimitAndTheListingFails) {
   simtest::SimHost host(kOneOfEachHost, [](cJSON* pRoot) {
     cJSON* faults = cJSON_AddObjectToObject(pRoot, "faults");
@@ -261,9 +262,13 @@ TEST(HungHostProgramTest, IsEndedAtTheTimeLimitAndTheListingFails) {
     cJSON_AddItemToArray(hang, cJSON_CreateString("esxcli storage core device list"));
   });
   const e2e::RunResult result = e2e::RunQpxcli({"-L"});
-  EXPECT_EQ(result.nExitStatus, 7);
-  EXPECT_NE(result.strOut.find("\nCMD_STATUS   : I/O Error \nSTATUS_CODE  : 7 \n" + kBanner), std::string::npos)
+  EXPECT_EQ(result.nExitStatus, 5);
+  EXPECT_NE(result.strOut.find("\nDevice Name          : vmhba1\n"), std::string::npos) << result.strOut;
+  EXPECT_NE(result.strOut.find("\nThe host's storage device list (esxcli storage core device list) failed: SATA "
+                               "and SAS drives are not listed\n"),
+            std::string::npos)
       << result.strOut;
+  EXPECT_NE(result.strOut.find("\nCMD_STATUS   : Device Error \nSTATUS_CODE  : 5 \n" + kBanner), std::string::npos);
   const std::vector<std::string> listing = {"esxcli", "storage", "core", "device", "list"};
   bool bEnded = false;
   for (const sim::TRACE_RECORD& r : host.Trace("program"))
