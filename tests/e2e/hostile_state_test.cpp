@@ -73,7 +73,8 @@ enum PLANT { PLANT_LINK, PLANT_FOLDER, PLANT_FIFO };
 
 struct HostilePathCase {
   const char* strName;
-  const char* strDriveId;  // whose lock path is planted; null: the log path
+  const char* strDriveId;  // whose lock path is planted; null: strPath
+  const char* strPath;     // a host path, or a file of the working folder
   PLANT ePlant;
   std::vector<std::string> args;
   int nExitStatus;
@@ -93,6 +94,7 @@ std::string Refused(const std::string& device, const std::string& lockName, cons
   return "Unable to lock device " + device + ": the lock file " + lockName + " " + why + "\n";
 }
 
+const char kLog[] = "/scratch/log/qpxcli.log";
 const std::string kSataLock = "/tmp/.orbx.ATA_____Bellwin_WK480RK590SSD1__________________S0__________________LockClient";
 const std::string kSasLock = "/tmp/.orbx.5e83a97300045b20LockClient";
 const char kListFailure[] = "Listing the drive information failed";
@@ -105,7 +107,7 @@ TEST_P(HostilePathTest, IsRefusedReportedAndNeverWrittenThrough) {
   const std::string victim = outside.File("victim");
   WriteTextFile(victim, "keep\n");
 
-  std::string path = host.MappedPath("/scratch/log/qpxcli.log");
+  std::string path = c.strPath ? (c.strPath[0] == '/' ? host.MappedPath(c.strPath) : work.File(c.strPath)) : "";
   if (c.strDriveId) {
     sim::DRIVE_REF ref;
     ASSERT_TRUE(sim::FindDriveById(c.strDriveId, &ref));
@@ -122,28 +124,31 @@ TEST_P(HostilePathTest, IsRefusedReportedAndNeverWrittenThrough) {
   EXPECT_NE(result.strOut.find(c.strOutPiece), std::string::npos) << result.strOut;
   EXPECT_EQ(result.strErr, c.strErr);
   EXPECT_EQ(ReadFile(victim), "keep\n");
-  if (!c.strDriveId) {
-    // The lines go to the fallback file of the working folder instead.
-    EXPECT_NE(ReadFile(work.File("qpxapiLogFile.txt")).find("Start Execution"), std::string::npos);
-  }
+  // The log lines go to the fallback file of the working folder when the log
+  // is refused, else to the log.
+  const std::string log = c.strPath && std::string(c.strPath) == kLog ? work.File("qpxapiLogFile.txt")
+                                                                      : host.MappedPath(kLog);
+  EXPECT_NE(ReadFile(log).find("Start Execution"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HostilePathTest,
     ::testing::Values(
-        HostilePathCase{"LogIsALink", nullptr, PLANT_LINK, {"-V"}, 0, "QPXCLI VERSION", ""},
-        HostilePathCase{"LogIsAFolder", nullptr, PLANT_FOLDER, {"-V"}, 0, "QPXCLI VERSION", ""},
-        HostilePathCase{"LogIsAFifo", nullptr, PLANT_FIFO, {"-V"}, 0, "QPXCLI VERSION", ""},
-        HostilePathCase{"SataLockIsALink", "sata0", PLANT_LINK, {"-L"}, 7, Failed(kSataDevice, kListFailure),
+        HostilePathCase{"LogIsALink", nullptr, kLog, PLANT_LINK, {"-V"}, 0, "QPXCLI VERSION", ""},
+        HostilePathCase{"LogIsAFolder", nullptr, kLog, PLANT_FOLDER, {"-V"}, 0, "QPXCLI VERSION", ""},
+        HostilePathCase{"LogIsAFifo", nullptr, kLog, PLANT_FIFO, {"-V"}, 0, "QPXCLI VERSION", ""},
+        // A FIFO where the log settings are looked for first never blocks the run.
+        HostilePathCase{"LogSettingsAreAFifo", nullptr, "LogSetting.ini", PLANT_FIFO, {"-V"}, 0, "QPXCLI VERSION", ""},
+        HostilePathCase{"SataLockIsALink", "sata0", nullptr, PLANT_LINK, {"-L"}, 7, Failed(kSataDevice, kListFailure),
                         Refused(kSataDevice, kSataLock, "is a symbolic link")},
-        HostilePathCase{"SasLockIsAFolder", "sas0", PLANT_FOLDER, {"-L"}, 7, Failed(kSasDevice, kListFailure),
+        HostilePathCase{"SasLockIsAFolder", "sas0", nullptr, PLANT_FOLDER, {"-L"}, 7, Failed(kSasDevice, kListFailure),
                         Refused(kSasDevice, kSasLock, "is a folder")},
-        HostilePathCase{"NvmeLockIsAFifo", "nvme0", PLANT_FIFO, {"-L"}, 7, Failed("vmhba1", kListFailure),
+        HostilePathCase{"NvmeLockIsAFifo", "nvme0", nullptr, PLANT_FIFO, {"-L"}, 7, Failed("vmhba1", kListFailure),
                         Refused("vmhba1", "/tmp/.vmhba1", "is not a regular file")},
-        HostilePathCase{"NamedSasDriveLockIsALink", "sas0", PLANT_LINK, {"-L", "-n", kSasDevice}, 7,
+        HostilePathCase{"NamedSasDriveLockIsALink", "sas0", nullptr, PLANT_LINK, {"-L", "-n", kSasDevice}, 7,
                         Failed(kSasDevice, "\nUnable to get drive info data.\n"),
                         Refused(kSasDevice, kSasLock, "is a symbolic link")},
-        HostilePathCase{"NamedSataDriveLockIsAFifo", "sata0", PLANT_FIFO, {"-L", "-n", kSataDevice}, 7,
+        HostilePathCase{"NamedSataDriveLockIsAFifo", "sata0", nullptr, PLANT_FIFO, {"-L", "-n", kSataDevice}, 7,
                         Failed(kSataDevice, "\nUnable to get drive info data.\n"),
                         Refused(kSataDevice, kSataLock, "is not a regular file")}),
     [](const ::testing::TestParamInfo<HostilePathCase>& info) { return std::string(info.param.strName); });
