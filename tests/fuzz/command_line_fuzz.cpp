@@ -16,7 +16,7 @@
 // line that can be run again as it stands.
 //
 // A main option joins kGrammar when its validator is built; the letters are
-// the option strings its validator scans.
+// the option string its validator scans.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -32,15 +32,25 @@ namespace {
 
 struct MAIN_GRAMMAR {
   char cLetter;
+  bool bTakesArgument;      // -P <archive>, -T <image>
   const char* pSubOptions;  // getopt letters; ':' after a letter: it takes a value
 };
 
 const MAIN_GRAMMAR kGrammar[] = {
-    {'L', "adf:hPij:Jn:rs:"},
-    {'S', "iVal:pj:t:w:Jn:rs:g:b:"},
-    {'M', "k:l:i:w:p:P:n:rs:u:o:O:q:"},
-    {'V', "avrs:"},
-    {'h', "ctsn:"},
+    {'L', false, "adf:hPij:Jn:rs:"},
+    {'S', false, "iVal:pj:t:w:Jn:rs:g:b:"},
+    {'M', false, "k:l:i:w:p:P:n:rs:u:o:O:q:"},
+    {'V', false, "avrs:"},
+    {'h', false, "ctsn:"},
+    {'F', false, "U:m:B:lARtEofn:ras:S:C:"},
+    {'T', true, "ofi:n:rs:"},
+    {'X', false, "BPSyp:D:O:ic:n:rs:"},
+    {'J', false, "cdfyb:e:l:p:n:rs:u:"},
+    {'P', true, "b:ol:n:rcs:t:u:"},
+    {'U', false, "lfjvyd:m:i:Jn:rs:S:C:"},
+    {'C', false, "ibc:f:l:n:a:e:rs:Z"},
+    {'D', false, "n:rs:"},
+    {'N', false, "S:lcd:uyq:vowa:f:b:j:p:m:g:H:rs:n:ite:Z"},
 };
 
 // Values offered to a letter that takes one: numbers in and out of range,
@@ -94,6 +104,7 @@ struct GENERATOR {
     }
     const MAIN_GRAMMAR& main = kGrammar[Below(sizeof kGrammar / sizeof kGrammar[0])];
     words.push_back(std::string("-") + main.cLetter);
+    if (main.bTakesArgument && !Chance(5)) words.push_back(Value());
     for (size_t i = Below(6); i > 0; --i) {
       const size_t kind = Below(100);
       if (kind < 75) {
@@ -127,6 +138,12 @@ bool ScannerRefuses(const std::vector<std::string>& words) {
   for (const MAIN_GRAMMAR& g : kGrammar)
     if (words[0].size() == 2 && words[0][0] == '-' && words[0][1] == g.cLetter) main = &g;
   if (!main) return true;
+  // The argument of the main option is a value too.
+  if (main->bTakesArgument) {
+    if (words.size() < 2) return true;
+    const std::string& value = words[1];
+    return !value.empty() && value[0] == '-' && value != "-?" && value != "-h";
+  }
   std::string seen;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -170,9 +187,10 @@ std::string Fault(const std::vector<std::string>& words, const e2e::RunResult& r
   if (r.nExitStatus == sim::kRefusedHostStatus) return "the simulated host was refused";
   if (ScannerRefuses(words) && r.nExitStatus != 1)
     return "the scanner must refuse this line (1), got " + std::to_string(r.nExitStatus);
-  // -r, -s, -j and -J send the output elsewhere or shape it.
-  const bool bPlainOutput = !HasWord(words, "-r") && !HasWord(words, "-s") && !HasWord(words, "-j") &&
-                            !HasWord(words, "-J");
+  // -r, -s, -j and -J send the output elsewhere or shape it; -y (no prompts)
+  // drops the banner.
+  bool bPlainOutput = true;
+  for (const char* pWord : {"-r", "-s", "-j", "-J", "-y"}) bPlainOutput = bPlainOutput && !HasWord(words, pWord);
   if (bPlainOutput && (r.strOut.size() < kBanner.size() || r.strOut.compare(r.strOut.size() - kBanner.size(), kBanner.size(), kBanner) != 0))
     return "the output does not end with the banner";
   if (!r.strErr.empty()) return "standard error is not empty";
