@@ -47,8 +47,8 @@ int ReleaseLock(PDRIVEHANDLE pDriveHandle);
 // bAHCIMode to true and returns 0.
 // True when the drive's SATA/SAS lock file can never be taken (no lock
 // name, or a link, folder or other non-regular file at its path), so that
-// every command to it fails with 7: discovery lists such a drive as failed
-// instead of passing it over.
+// every command to it fails with 7: a named drive is then reported with 7
+// instead of being tried as another drive type.
 bool IsDriveLockRefused(const DRIVE_INFO* pDrive);
 
 int CheckForAhciMode(PDRIVE_INFO pDrive, bool& bAHCIMode);
