@@ -9,6 +9,7 @@
 #include "sim/drive_faults.h"
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
+#include "sim/tcg_tper.h"
 
 namespace sim {
 
@@ -76,7 +77,7 @@ void PutFeatureWords(const cJSON* d, std::vector<uint8_t>& id) {
   uint16_t w82 = 0x4000 | 0x2000 | 0x1000 | 0x0008;                        // NOP, read/write buffer, power management
   if (smart) w82 |= 0x0001;
   if (hpa) w82 |= 0x0400;                                                  // bit 10: Host Protected Area
-  if (security) w82 |= 0x0002;
+  if (security && !TperLockingEnabled(d)) w82 |= 0x0002;                 // hidden while TCG locking is enabled
   w82 |= 0x0020 | 0x0040;                                                  // write cache, look-ahead supported
   PutWord(id, 82, w82);
   PutWord(id, 83, 0x7401);                                                 // flush (ext), 48-bit, download microcode

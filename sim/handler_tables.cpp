@@ -66,6 +66,10 @@ extern const SCSI_HANDLER_SET gScsiModeFormatHandlers;
 extern const SCSI_HANDLER_SET gScsiMediaHandlers;
 extern const SCSI_HANDLER_SET gScsiDask2Handlers;
 extern const SCSI_LOG_SET gScsiStandardLogPages;
+// security_protocol.cpp, tcg_tper.cpp
+extern const SCSI_HANDLER_SET gScsiSecurityHandlers;
+extern const NVME_HANDLER_SET gNvmeSecurityHandlers;
+extern const SECURITY_PROTOCOL_SET gTcgSecurityProtocol;
 
 const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaCoreHandlers,
@@ -87,6 +91,7 @@ const SCSI_HANDLER_SET* const gapScsiHandlerSets[] = {
     &gScsiModeFormatHandlers,
     &gScsiMediaHandlers,
     &gScsiDask2Handlers,
+    &gScsiSecurityHandlers,
 };
 const size_t gnScsiHandlerSets = sizeof gapScsiHandlerSets / sizeof gapScsiHandlerSets[0];
 
@@ -106,6 +111,7 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeFormatSanitizeHandlers,
     &gNvmeSelfTestHandlers,
     &gNvmePhysicalCapacityHandlers,
+    &gNvmeSecurityHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 
@@ -161,5 +167,10 @@ const SCSI_LOG_SET* const gapScsiLogSets[] = {
     &gScsiStandardLogPages,
 };
 const size_t gnScsiLogSets = sizeof gapScsiLogSets / sizeof gapScsiLogSets[0];
+
+const SECURITY_PROTOCOL_SET* const gapSecurityProtocolSets[] = {
+    &gTcgSecurityProtocol,
+};
+const size_t gnSecurityProtocolSets = sizeof gapSecurityProtocolSets / sizeof gapSecurityProtocolSets[0];
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "sim/sas_drive.h"
 #include "sim/sata_drive.h"
 #include "sim/scsi_log_pages.h"
+#include "sim/security_protocol.h"
 
 namespace sim {
 
@@ -41,5 +42,9 @@ extern const NVME_FEATURE_SET* const gapNvmeFeatureSets[];
 extern const size_t gnNvmeFeatureSets;
 extern const SCSI_LOG_SET* const gapScsiLogSets[];
 extern const size_t gnScsiLogSets;
+
+// Security protocols (security_protocol.h).
+extern const SECURITY_PROTOCOL_SET* const gapSecurityProtocolSets[];
+extern const size_t gnSecurityProtocolSets;
 
 }  // namespace sim

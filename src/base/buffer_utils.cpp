@@ -25,3 +25,9 @@ int CheckEmptyBuffer(const unsigned char* pucBuffer, int nBufferSize) {
     if (pucBuffer[i] != ucFirst) return QPX_STATUS_SUCCESS;
   return QPX_STATUS_INSUFFICIENT_BUFFER;
 }
+
+void ClearSecret(void* pBuffer, size_t nLength) {
+  if (pBuffer == nullptr) return;
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(pBuffer);
+  for (size_t i = 0; i < nLength; ++i) p[i] = 0;
+}

@@ -1,6 +1,7 @@
 // Checks of data buffers returned by drives, and a release helper.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 
 // 0 when the 8-bit sum of the bytes is 0 (the last byte of identify data,
@@ -22,3 +23,7 @@ void MemoryFree(T** ppBuffer) {
     *ppBuffer = nullptr;
   }
 }
+
+// Overwrites memory that held a secret (a PSID, a PIN) with zeros; the
+// compiler cannot drop the writes as dead stores.
+void ClearSecret(void* pBuffer, size_t nLength);

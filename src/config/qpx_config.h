@@ -326,6 +326,12 @@ constexpr const char* kPackageUpdateModels[] = {
 // The automatic update accepts the first 66 of them.
 constexpr int kAutoUpdateModelCount = 66;
 
+// ---- TCG security protocol ---------------------------------------------------
+
+// Host session number sent in every StartSession (16 bits). PLACEHOLDER: the
+// value was left open; the TPer echoes whatever is sent.
+constexpr uint16_t kTcgHostSessionNumber = 0x4851;  // placeholder
+
 // ---- Run-time libraries -------------------------------------------------------
 
 // The RAID controller management library, opened by this absolute path only

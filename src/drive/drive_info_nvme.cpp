@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/log.h"
+#include "cmdset/tcg_discovery.h"
 #include "base/text_utils.h"
 #include "cmdset/nvme_commands.h"
 #include "record/nvme_layouts.h"
@@ -245,8 +246,12 @@ QPX_STATUS FillOnHost(PDRIVE_INFO pDrive) {
   if ((eStatus = ReadWriteCache(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   DetermineDriveStatusNVME(pDrive);
   if (pDrive->eModel == Y3 || pDrive->eModel == R7) return QPX_STATUS_SUCCESS;
-  // The TCG discovery runs here when eTCGStatus is TCG_STATUS_DISABLED; its
-  // failure sets TCG_STATUS_LOCKED and the fill still succeeds.
+  // A drive whose discovery fails is taken as locked; the fill still succeeds.
+  if (pDrive->eTCGStatus == TCG_STATUS_DISABLED && GetTCGDetails(pDrive) != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get discovery details from %s, unable to check locked status!\n",
+               pDrive->strDriveId);
+    pDrive->eTCGStatus = TCG_STATUS_LOCKED;
+  }
   return QPX_STATUS_SUCCESS;
 }
 

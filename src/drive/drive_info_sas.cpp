@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "cmdset/tcg_discovery.h"
 #include "cmdset/nvme_drive_checks.h"
 #include "cmdset/scsi_commands.h"
 #include "record/scsi_layouts.h"
@@ -57,10 +58,11 @@ QPX_STATUS GetDriveInfoSAS(PDRIVE_INFO pDrive) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get native max address\n");
     return eStatus;
   }
-  // The TCG discovery runs here for a drive with eTCGStatus not 0; its
-  // failure ends the fill. A MegaRAID member is asked through the RAID library.
-  if (pDrive->eTCGStatus != TCG_STATUS_NOT_SUPPORTED && pDrive->sAvagoRaidInfo.bIsMegaRAID &&
-      (eStatus = GetTCGDetailsStorelib(pDrive)) != QPX_STATUS_SUCCESS) {
+  // The TCG discovery of a drive with eTCGStatus not 0 (a MegaRAID member
+  // through the RAID library); its failure ends the fill.
+  if (pDrive->eTCGStatus != TCG_STATUS_NOT_SUPPORTED &&
+      (eStatus = pDrive->sAvagoRaidInfo.bIsMegaRAID ? GetTCGDetailsStorelib(pDrive) : GetTCGDetails(pDrive)) !=
+          QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get discovery details from %s, unable to check locked status!\n",
                pDrive->strDriveId);
     return eStatus;

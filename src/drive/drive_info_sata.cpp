@@ -8,6 +8,7 @@
 #include "cmdset/ata_sanitize.h"
 #include "record/ata_layouts.h"
 #include "cmdset/ata_smart_trip.h"
+#include "cmdset/tcg_discovery.h"
 #include "drive/boot_drive_check.h"
 #include "drive/capacity_part_number.h"
 #include "drive/drive_status.h"
@@ -65,6 +66,22 @@ QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
     // model its identify data gave.
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to GetActualSMIDriveModel, status = %d\n", eStatus);
   }
+  return QPX_STATUS_SUCCESS;
+}
+
+// The TCG discovery of a drive with a security subsystem that is not
+// security-locked; its failure makes a MegaRAID member
+// TCG_STATUS_NOT_SUPPORTED and ends the fill of any other drive.
+QPX_STATUS ReadTcgState(PDRIVE_INFO pDrive) {
+  if (pDrive->eTCGStatus < TCG_STATUS_DISABLED || IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityLocked)) {
+    return QPX_STATUS_SUCCESS;
+  }
+  const QPX_STATUS eStatus = GetTCGDetails(pDrive);
+  if (eStatus == QPX_STATUS_SUCCESS) return eStatus;
+  LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get discovery details from %s, unable to check locked status!\n",
+             pDrive->strDriveId);
+  if (!pDrive->sAvagoRaidInfo.bIsMegaRAID) return eStatus;
+  pDrive->eTCGStatus = TCG_STATUS_NOT_SUPPORTED;
   return QPX_STATUS_SUCCESS;
 }
 
@@ -197,9 +214,7 @@ QPX_STATUS FillRecord(PDRIVE_INFO pDrive) {
   }
   QPX_STATUS eStatus = ReadIdentity(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
-  // The TCG discovery runs here when eTCGStatus is at least TCG_STATUS_DISABLED
-  // and the drive is not security-locked; its failure makes a MegaRAID member
-  // TCG_STATUS_NOT_SUPPORTED and ends the fill of any other drive.
+  if ((eStatus = ReadTcgState(pDrive)) != QPX_STATUS_SUCCESS) return eStatus;
   pDrive->SataDriveInfo.bSecurityFrozenEnabled = IdentifyBit(pDrive, kWordSecurityStatus, kBitSecurityFrozen);
   QPX_STATUS eSanitize = QPX_STATUS_SUCCESS;
   if ((eStatus = ReadHostFacts(pDrive, &eSanitize)) != QPX_STATUS_SUCCESS) return eStatus;

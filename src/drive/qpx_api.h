@@ -41,3 +41,11 @@ QPX_STATUS QPXSendATACommand(PDRIVE_INFO pDrive, ATA_DATA_TRANSFER eDataTransfer
 QPX_STATUS QPXFormatNVM(PDRIVE_INFO pDrive, unsigned int uiNamespaceID, unsigned int uiSecEraseSetting,
                         unsigned int uiProtectionInfoLoc, unsigned int uiProtectionInfo,
                         unsigned int uiMetaDataSettings, unsigned int uiLBAIndex);
+
+// PSID revert of a self-encrypting drive: strPSID must be 32 letters and
+// digits (6 otherwise); lower-case letters are made upper case in the
+// caller's string. 6 for a drive of another maker; the mount check's status
+// for a drive (any NVMe namespace) holding a mounted datastore; 18 when the
+// drive offers no TCG; else the status of PSIDRevert: 39 for a wrong PSID,
+// 58 once the PSID authority is locked out, 38 for a refused revert.
+QPX_STATUS QPXPSIDRevert(PDRIVE_INFO pDrive, char* strPSID);
