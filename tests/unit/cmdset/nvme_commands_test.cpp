@@ -44,7 +44,7 @@ TEST(NvmeCommands, RejectedCommandsFailWithTheMappedStatus) {
       {"unknown feature", "",
        [](PDRIVE_INFO d, unsigned char*) { return NVMEGetFeatures(d, 0x7F, nullptr, nullptr, 0, 0); },
        QPX_STATUS_NVME_ERROR_INVALID_FIELD},
-      {"security receive, invalid opcode", "",
+      {"security receive, invalid opcode", R"(, "faults": {"fail": [{"nvme_opcode": 130, "sct": 0, "sc": 1}]})",
        [](PDRIVE_INFO d, unsigned char* b) { return NVMESecurityReceive(d, 0x01000100, b, 512); },
        QPX_STATUS_NVME_ERROR_INVALID_OPCODE},
       {"set features is judged as failed", "",

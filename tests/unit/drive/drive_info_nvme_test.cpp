@@ -32,7 +32,7 @@ constexpr const char* kNvmeHost =
     R"( "serial": "QV8M60P21100418", "firmware": "ERFM11.1", "firmware_slots": ["ERFM11.1", "ERFM11.0"],)"
     R"( "pci": {"address": "0000:03:00.0", "vendor": "0x1f31", "device": "0x5180", "subsystem_vendor": "0x1f31",)"
     R"(   "subsystem_device": "0x0110", "revision": "0x01", "class": "0x010802"},)"
-    R"( "ieee_oui": "0xe83a97", "oacs": "0x000f", "nn": 32, "npss": 4, "vwc": 1, "wctemp": 343, "cctemp": 353,)"
+    R"( "ieee_oui": "0xe83a97", "oacs": "0x000f", "tcg": {"ssc": "opal2"}, "nn": 32, "npss": 4, "vwc": 1, "wctemp": 343, "cctemp": 353,)"
     R"( "hmpre": 8192, "hmmin": 2048, "hmminds": 1, "hmmaxd": 16,)"
     R"( "lba_formats": [{"lbads": 9, "rp": 2}, {"lbads": 12}], "tnvmcap": 3840755982336,)"
     R"( "namespaces": [{"id": 1, "blocks": 1000000, "lbaf": 1, "eui64": "e83a970000418001"},)"
