@@ -67,6 +67,7 @@ extern const SCSI_HANDLER_SET gScsiMediaHandlers;
 extern const SCSI_HANDLER_SET gScsiDask2Handlers;
 extern const SCSI_LOG_SET gScsiStandardLogPages;
 // security_protocol.cpp, tcg_tper.cpp
+extern const ATA_HANDLER_SET gAtaSecurityProtocolHandlers;
 extern const SCSI_HANDLER_SET gScsiSecurityHandlers;
 extern const NVME_HANDLER_SET gNvmeSecurityHandlers;
 extern const SECURITY_PROTOCOL_SET gTcgSecurityProtocol;
@@ -81,6 +82,7 @@ const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaSecurityHandlers,
     &gAtaMaxAddressHandlers,
     &gAtaVendorUniqueHandlers,
+    &gAtaSecurityProtocolHandlers,
 };
 const size_t gnAtaHandlerSets = sizeof gapAtaHandlerSets / sizeof gapAtaHandlerSets[0];
 

@@ -4,12 +4,16 @@
 // bytes 6-9 (512-byte units with INC_512); a refusal is ILLEGAL REQUEST,
 // INVALID FIELD IN CDB. NVMe: protocol in CDW10 bits 31:24, protocol specific
 // field in bits 23:8, transfer length in CDW11; a refusal is Invalid Field.
+// ATA (ACS): protocol in the features register, transfer length in 512-byte
+// units in the count (7:0) and LBA low (15:8), protocol specific field in LBA
+// mid (7:0) and LBA high (15:8); a refusal is an abort.
 #include "sim/security_protocol.h"
 
 #include "sim/byte_util.h"
 #include "sim/handler_tables.h"
 #include "sim/nvme_controller.h"
 #include "sim/sas_drive.h"
+#include "sim/sata_drive.h"
 
 namespace sim {
 
@@ -71,6 +75,29 @@ void NvmeSecuritySend(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPL
   }
 }
 
+uint32_t AtaSecurityLength(const ATA_REQUEST& req) { return (req.ucCount | (req.ucLbaLow << 8)) * 512u; }
+uint16_t AtaSecuritySpecific(const ATA_REQUEST& req) { return static_cast<uint16_t>(req.ucLbaMid | (req.ucLbaHigh << 8)); }
+
+void AtaTrustedReceive(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply) {
+  const uint32_t uiLength = AtaSecurityLength(req);
+  std::vector<uint8_t> data;
+  if (!SecurityIn(drive, req.ucFeatures, AtaSecuritySpecific(req), uiLength, &data)) return AtaAbort(pReply);
+  data.resize(uiLength, 0);
+  pReply->data.swap(data);
+}
+
+void AtaTrustedSend(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply) {
+  uint32_t uiLength = AtaSecurityLength(req);
+  if (uiLength > req.nDataLength) uiLength = static_cast<uint32_t>(req.nDataLength);
+  if (!req.pDataOut || !SecurityOut(drive, req.ucFeatures, AtaSecuritySpecific(req), req.pDataOut, uiLength))
+    AtaAbort(pReply);
+}
+
+const ATA_HANDLER gaAtaSecurity[] = {
+    {0x5C, SIM_DATA_IN, AtaTrustedReceive},
+    {0x5E, SIM_DATA_OUT, AtaTrustedSend},
+};
+
 const SCSI_HANDLER gaScsiSecurity[] = {
     {0xA2, ScsiSecurityIn},
     {0xB5, ScsiSecurityOut},
@@ -83,6 +110,7 @@ const NVME_HANDLER gaNvmeSecurity[] = {
 
 }  // namespace
 
+extern const ATA_HANDLER_SET gAtaSecurityProtocolHandlers = {gaAtaSecurity, 2};
 extern const SCSI_HANDLER_SET gScsiSecurityHandlers = {gaScsiSecurity, 2};
 extern const NVME_HANDLER_SET gNvmeSecurityHandlers = {gaNvmeSecurity, 2};
 

@@ -5,12 +5,17 @@
 
 #include "base/buffer_utils.h"
 #include "base/log.h"
+#include "cmdset/ata_trusted.h"
 #include "cmdset/nvme_commands.h"
 #include "cmdset/scsi_commands.h"
 #include "cmdset/tcg_tokens.h"
 #include "platform/platform.h"
 
 namespace {
+
+// TRUSTED SEND / RECEIVE carry a 16-bit byte count here (255 blocks in the
+// count register).
+constexpr uint32_t kMaxAtaTransfer = 255 * 512;
 
 uint32_t GetBe32(const unsigned char* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -50,6 +55,10 @@ QPX_STATUS TcgSecurityReceive(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, uns
                               uint16_t usComId, unsigned char* pBuffer, uint32_t uiLength) {
   if (pDrive == nullptr || pBuffer == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   switch (pDrive->eDriveType) {
+    case SATA:
+      if (uiLength > kMaxAtaTransfer) return QPX_STATUS_INVALID_PARAMETER;
+      return static_cast<QPX_STATUS>(AtaTrustedRecieve(pDrive, pDriveHandle, ucProtocol, usComId, pBuffer,
+                                                       static_cast<unsigned short>(uiLength)));
     case SAS:
       return static_cast<QPX_STATUS>(SecurityProtocolIn(pDrive, pDriveHandle, ucProtocol, usComId, pBuffer, uiLength));
     case NVME:
@@ -64,6 +73,10 @@ QPX_STATUS TcgSecuritySend(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, unsign
                            unsigned char* pBuffer, uint32_t uiLength) {
   if (pDrive == nullptr || pBuffer == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   switch (pDrive->eDriveType) {
+    case SATA:
+      if (uiLength > kMaxAtaTransfer) return QPX_STATUS_INVALID_PARAMETER;
+      return static_cast<QPX_STATUS>(AtaTrustedSend(pDrive, pDriveHandle, ucProtocol, usComId, pBuffer,
+                                                    static_cast<unsigned short>(uiLength)));
     case SAS:
       return static_cast<QPX_STATUS>(SecurityProtocolOut(pDrive, pDriveHandle, ucProtocol, usComId, pBuffer, uiLength));
     case NVME:

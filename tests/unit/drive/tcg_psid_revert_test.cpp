@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* kSasDevice = "/vmfs/devices/disks/naa.5e83a97300045b20";
+constexpr const char* kRk590 =
+    "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____";
 
 struct Listing {
   std::unique_ptr<ALL_DRIVE_INFO> pTable{new ALL_DRIVE_INFO()};
@@ -64,6 +66,7 @@ const Row kRows[] = {
     {"nvme0", "vmhba1", TCG_STATUS_ACTIVATED, "erased"},  // Opal
     {"nvme1", "vmhba2", TCG_STATUS_DISABLED, ""},         // Pyrite 2.0: no media encryption
     {"sas0", kSasDevice, TCG_STATUS_LOCKED, "erased"},    // Enterprise
+    {"sata0", kRk590, TCG_STATUS_LOCKED, "erased"},       // Opal over TRUSTED SEND / RECEIVE
 };
 
 TEST(TcgPsidRevert, RightPsidDeactivates) {
