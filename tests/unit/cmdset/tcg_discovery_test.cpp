@@ -81,8 +81,8 @@ TEST(TcgDiscovery, StatusAndClassFromTheDescriptors) {
     const std::vector<unsigned char> d = Answer({{0x0001, std::vector<unsigned char>(12, 0)}, Locking(c.ucLocking),
                                                  Ssc(c.usSsc)});
     ASSERT_EQ(ApplyDiscovery0(pDrive.get(), d.data(), static_cast<int>(d.size())), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(pDrive->eTCGStatus, c.eStatus) << c.eType << " " << c.usSsc << " " << +c.ucLocking;
-    EXPECT_EQ(pDrive->eTCGSSC, c.eSsc) << c.eType << " " << c.usSsc;
+    EXPECT_EQ(+pDrive->eTCGStatus, c.eStatus) << c.eType << " " << c.usSsc << " " << +c.ucLocking;
+    EXPECT_EQ(+pDrive->eTCGSSC, c.eSsc) << c.eType << " " << c.usSsc;
   }
 }
 
@@ -93,11 +93,11 @@ TEST(TcgDiscovery, MegaRaidSataMemberWithoutSecurityFeatureSetIsLocked) {
   id[2 * 48] = 0x01;  // word 48 bit 0: trusted computing; word 82 bit 1 clear
   const std::vector<unsigned char> d = Answer({Locking(0x01), Ssc(0x0203)});
   ASSERT_EQ(ApplyDiscovery0(pDrive.get(), d.data(), static_cast<int>(d.size())), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->eTCGStatus, TCG_STATUS_LOCKED);
+  EXPECT_EQ(+pDrive->eTCGStatus, TCG_STATUS_LOCKED);
   id[2 * 82] = 0x02;  // word 82 bit 1: security feature set
   pDrive->eTCGStatus = TCG_STATUS_DISABLED;
   ASSERT_EQ(ApplyDiscovery0(pDrive.get(), d.data(), static_cast<int>(d.size())), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->eTCGStatus, TCG_STATUS_DISABLED);
+  EXPECT_EQ(+pDrive->eTCGStatus, TCG_STATUS_DISABLED);
 }
 
 TEST(TcgDiscovery, DescriptorsAreReadWithinTheAnswer) {
@@ -112,15 +112,15 @@ TEST(TcgDiscovery, DescriptorsAreReadWithinTheAnswer) {
   d[3] = 0xFC;  // parameter data: 508 bytes, the whole answer
   auto pDrive = Drive(NVME);
   EXPECT_EQ(ApplyDiscovery0(pDrive.get(), d.data(), static_cast<int>(d.size())), QPX_STATUS_PSID_REVERT_FAIL_TCG_ERROR);
-  EXPECT_EQ(pDrive->eTCGStatus, TCG_STATUS_ACTIVATED);  // the Locking feature before it was read
-  EXPECT_EQ(pDrive->eTCGSSC, TCG_SSC_NONE);
+  EXPECT_EQ(+pDrive->eTCGStatus, TCG_STATUS_ACTIVATED);  // the Locking feature before it was read
+  EXPECT_EQ(+pDrive->eTCGSSC, TCG_SSC_NONE);
 
   // A header length beyond the answer is cut to the bytes read.
   std::vector<unsigned char> e = Answer({Locking(0x01), Ssc(0x0303)});
   e[0] = 0x7F;
   pDrive = Drive(NVME);
   EXPECT_EQ(ApplyDiscovery0(pDrive.get(), e.data(), static_cast<int>(e.size())), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->eTCGSSC, TCG_SSC_PYRITE);
+  EXPECT_EQ(+pDrive->eTCGSSC, TCG_SSC_PYRITE);
 
   // Past byte 511 in a 1,024-byte answer (JV620, JV621, JV624) is inside it.
   std::vector<unsigned char> f = Answer({Locking(0x01), {0xC000, std::vector<unsigned char>(200, 0)},
@@ -128,7 +128,7 @@ TEST(TcgDiscovery, DescriptorsAreReadWithinTheAnswer) {
                                         1024);
   pDrive = Drive(SATA);
   EXPECT_EQ(ApplyDiscovery0(pDrive.get(), f.data(), 1024), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(pDrive->eTCGSSC, TCG_SSC_OPAL);
+  EXPECT_EQ(+pDrive->eTCGSSC, TCG_SSC_OPAL);
 }
 
 }  // namespace

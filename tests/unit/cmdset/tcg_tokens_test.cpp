@@ -36,7 +36,7 @@ struct Command {
     r[53] = n >> 16;
     r[54] = n >> 8;
     r[55] = n;
-    memcpy(r + 56, tokens.data(), tokens.size());
+    if (!tokens.empty()) memcpy(r + 56, tokens.data(), tokens.size());
     scope.sCommand.nCurrRespPos = TCG_TOKENS_OFFSET;
   }
 };

@@ -73,13 +73,13 @@ TEST(TcgPsidRevert, RightPsidDeactivates) {
   for (const Row& row : kRows) {
     simtest::SimHost host("demo", [](cJSON* root) { tcgtest::AddTpers(root); });
     Listing before;
-    ASSERT_EQ(before.Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
+    ASSERT_EQ(+before.Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
     std::string psid = tcgtest::kTcgPsid;
     for (char& c : psid) c = static_cast<char>(tolower(c));  // the rule makes it upper case
     EXPECT_EQ(QPXPSIDRevert(before.Find(row.strDevice), &psid[0]), QPX_STATUS_SUCCESS) << row.strId;
     EXPECT_EQ(psid, tcgtest::kTcgPsid);
     Listing after;
-    EXPECT_EQ(after.Find(row.strDevice)->eTCGStatus, TCG_STATUS_DISABLED) << row.strId;
+    EXPECT_EQ(+after.Find(row.strDevice)->eTCGStatus, TCG_STATUS_DISABLED) << row.strId;
     EXPECT_EQ(Media(row.strId), row.strMedia) << row.strId;
     EXPECT_FALSE(sim::JsonFlag(TperState(row.strId), "locking_enabled")) << row.strId;
   }
@@ -95,7 +95,7 @@ TEST(TcgPsidRevert, WrongPsidThenLockedOut) {
     EXPECT_EQ(QPXPSIDRevert(pDrive, &wrong[0]), QPX_STATUS_PSID_REVERT_AUTHORITY_LOCKED_OUT) << row.strId;
     std::string right = tcgtest::kTcgPsid;
     EXPECT_EQ(QPXPSIDRevert(pDrive, &right[0]), QPX_STATUS_PSID_REVERT_AUTHORITY_LOCKED_OUT) << row.strId;
-    EXPECT_EQ(Listing().Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
+    EXPECT_EQ(+Listing().Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
     EXPECT_EQ(Media(row.strId), "") << row.strId;
     const std::string log = LogText(host);
     EXPECT_EQ(log.find("WRONG0123456789"), std::string::npos) << row.strId;
@@ -110,7 +110,7 @@ TEST(TcgPsidRevert, RefusedRevertIsNotSuccess) {
     std::string psid = tcgtest::kTcgPsid;
     EXPECT_EQ(QPXPSIDRevert(listing.Find(row.strDevice), &psid[0]), QPX_STATUS_PSID_REVERT_FAIL_TCG_ERROR)
         << row.strId;
-    EXPECT_EQ(Listing().Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
+    EXPECT_EQ(+Listing().Find(row.strDevice)->eTCGStatus, row.eBefore) << row.strId;
   }
 }
 
@@ -203,7 +203,7 @@ TEST(TcgPsidRevert, ActivationReadsTheMsidWithinTheAnswer) {
     Listing listing;
     EXPECT_EQ(ActivateTCG(listing.Find("vmhba2")), QPX_STATUS_SUCCESS);
     EXPECT_TRUE(sim::JsonFlag(TperState("nvme1"), "locking_enabled"));
-    EXPECT_EQ(Listing().Find("vmhba2")->eTCGStatus, TCG_STATUS_ACTIVATED);
+    EXPECT_EQ(+Listing().Find("vmhba2")->eTCGStatus, TCG_STATUS_ACTIVATED);
   }
   simtest::SimHost host("demo", [](cJSON* root) { tcgtest::AddTpers(root, R"(, "oversized_msid": true)"); });
   Listing listing;
