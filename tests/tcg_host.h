@@ -30,13 +30,14 @@ inline void SetMember(cJSON* pObject, const char* strKey, cJSON* pValue) {
   }
 }
 
-// Adds the TPer to a drive; strExtra holds further members of "tcg" (JSON
-// text beginning with a comma).
+// Sets a drive's "tcg" member to the JSON text strTcg.
 inline void AddTper(cJSON* pRoot, const char* strId, const std::string& strTcg) {
   cJSON* d = DriveById(pRoot, strId);
   if (d) SetMember(d, "tcg", cJSON_Parse(strTcg.c_str()));
 }
 
+// Adds the four TPers; strExtra holds further members of every "tcg" (JSON
+// text beginning with a comma).
 inline void AddTpers(cJSON* pRoot, const std::string& strExtra = "") {
   const std::string psid = std::string(R"("psid": ")") + kTcgPsid + "\"";
   cJSON* sata = DriveById(pRoot, "sata0");
