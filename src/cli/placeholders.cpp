@@ -6,15 +6,10 @@
 #include "base/printer.h"
 #include "base/status.h"
 #include "cli/cli_command_base.h"
-#include "cli/json_printers.h"
 #include "cli/sub_options.h"
 // Handlers and services the dispatcher and the listing call.
 #include "cli/driver_info_command.h"
-#include "cli/firmware_slots.h"
-#include "cli/hmb_info.h"
 #include "cli/list_json.h"
-#include "cli/nvme_feature_display.h"
-#include "cli/pcie_details.h"
 #include "cli/prepare_to_remove_command.h"
 
 namespace {
@@ -25,8 +20,6 @@ QPX_STATUS ReportNotBuilt() {
 }
 
 }  // namespace
-
-void PrintErrorMessageJSON(const char*) { ReportNotBuilt(); }
 
 // ---- Long commands --------------------------------------------------------------
 
@@ -56,7 +49,3 @@ QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
 QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO, char*, int, int, LISTSUBOPTIONSFLAG) {
   return ReportNotBuilt();
 }
-QPX_STATUS DisplayNvmeGetFeatureData(PDRIVE_INFO, unsigned int) { return ReportNotBuilt(); }
-void DisplayListPCIeInfo(PDRIVE_INFO, LISTSUBOPTIONSFLAG, FILE*) { ReportNotBuilt(); }
-void DisplayFirmwareSlotInfoLog(PDRIVE_INFO, PFIRMWARE_SLOT_INFO_LOG) { ReportNotBuilt(); }
-void DisplayHMBInfo(PDRIVE_INFO) { ReportNotBuilt(); }

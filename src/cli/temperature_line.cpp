@@ -15,35 +15,28 @@ const SATA_SMART_ATTRIBUTE* FindTemperatureAttribute(const DRIVE_INFO* pDrive) {
   return nullptr;
 }
 
-// The two forms of the line; false when the drive has no line.
-bool FormatTemperatureLine(PDRIVE_INFO pDrive, char* strText, char* strJson, size_t nSize) {
+// The value of the line (its two forms print the same text); false when
+// the drive has no line.
+bool FormatTemperatureValue(PDRIVE_INFO pDrive, char* strValue, size_t nSize) {
   switch (pDrive->eDriveType) {
-    case NVME: {
-      const int nCelsius = GetActualNVMeTemperature(pDrive, pDrive->NVMEDriveInfo.sSmart.usTemperature);
-      snprintf(strText, nSize, "%-20s : %d\n", kLabel, nCelsius);
-      snprintf(strJson, nSize, "    \"%s\": \"%d\",\n", kLabel, nCelsius);
+    case NVME:
+      snprintf(strValue, nSize, "%d", GetActualNVMeTemperature(pDrive, pDrive->NVMEDriveInfo.sSmart.usTemperature));
       return true;
-    }
-    case SAS: {
-      const unsigned int uiCelsius = pDrive->SASDriveInfo.sSmart.ucTemperature;
-      snprintf(strText, nSize, "%-20s : %u\n", kLabel, uiCelsius);
-      snprintf(strJson, nSize, "    \"%s\": \"%u\",\n", kLabel, uiCelsius);
+    case SAS:
+      snprintf(strValue, nSize, "%u", static_cast<unsigned int>(pDrive->SASDriveInfo.sSmart.ucTemperature));
       return true;
-    }
     case SATA: {
       if (pDrive->eModel == UNSUPPORTED_MODEL) return false;
       const SATA_SMART_ATTRIBUTE* pAttribute = FindTemperatureAttribute(pDrive);
       if (pAttribute == nullptr) return false;
       if (pDrive->eModel == K260) {  // its temperature attribute carries no reading
-        snprintf(strText, nSize, "%-20s : N/A\n", kLabel);
-        snprintf(strJson, nSize, "    \"%s\": \"N/A\",\n", kLabel);
+        snprintf(strValue, nSize, "N/A");
         return true;
       }
       int nCelsius = pAttribute->nDataValue[0];
       // These SMI controllers keep the temperature in the low byte only.
       if (pDrive->eModel == RK280 || pDrive->eModel == RK350) nCelsius &= 0xFF;
-      snprintf(strText, nSize, "%-20s : %d\n", kLabel, nCelsius);
-      snprintf(strJson, nSize, "    \"%s\": \"%d\",\n", kLabel, nCelsius);
+      snprintf(strValue, nSize, "%d", nCelsius);
       return true;
     }
     default:
@@ -53,11 +46,21 @@ bool FormatTemperatureLine(PDRIVE_INFO pDrive, char* strText, char* strJson, siz
 
 }  // namespace
 
+void AddSmartInfoMember(PDRIVE_INFO pDrive, cJSON* pObject) {
+  if (pDrive == nullptr || pObject == nullptr) return;
+  char strValue[32];
+  if (!FormatTemperatureValue(pDrive, strValue, sizeof(strValue))) return;
+  cJSON_AddStringToObject(pObject, kLabel, strValue);
+}
+
 void DisplaySmartInfo(PDRIVE_INFO pDrive, FILE* JSONfp, LISTSUBOPTIONSFLAG listSubFlag) {
   if (pDrive == nullptr) return;
+  char strValue[32];
+  if (!FormatTemperatureValue(pDrive, strValue, sizeof(strValue))) return;
   char strText[1000];
   char strJson[1000];
-  if (!FormatTemperatureLine(pDrive, strText, strJson, sizeof(strText))) return;
+  snprintf(strText, sizeof(strText), "%-20s : %s\n", kLabel, strValue);
+  snprintf(strJson, sizeof(strJson), "    \"%s\": \"%s\",\n", kLabel, strValue);
   const bool bConsoleJson = listSubFlag == SSD_JSON_CONSOLE_FLAG;
   if (JSONfp != nullptr || bConsoleJson) {
     if (JSONfp != nullptr) fputs(strJson, JSONfp);

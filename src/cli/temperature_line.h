@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <cjson/cJSON.h>
+
 #include "cli/run_options.h"
 #include "record/drive_info.h"
 
@@ -12,3 +14,7 @@
 // 5. A SATA drive of another maker, or without attribute C2h, and a drive of
 // no known type print nothing.
 void DisplaySmartInfo(PDRIVE_INFO pDrive, FILE* JSONfp, LISTSUBOPTIONSFLAG listSubFlag);
+
+// Adds "Temp(C)" to a drive's JSON object (nothing where the line is not
+// printed).
+void AddSmartInfoMember(PDRIVE_INFO pDrive, cJSON* pObject);

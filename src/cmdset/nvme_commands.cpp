@@ -30,7 +30,10 @@ bool IsSecurityRefused(const DRIVE_INFO* pDrive) {
 
 // The data a Get Features of this feature transfers (0 for none).
 uint32_t GetFeaturesDataLength(uint32_t uiFeatureIdentifier, const unsigned char* pBuffer) {
-  switch (uiFeatureIdentifier) {
+  // CDW10 carries the select in bits 10:8; the supported capabilities
+  // (select 3) come in completion dword 0 alone.
+  if (((uiFeatureIdentifier >> 8) & 0x7) == 3) return 0;
+  switch (uiFeatureIdentifier & 0xFF) {
     case NVME_FEATURE_LBA_RANGE_TYPE:
     case NVME_FEATURE_HOST_MEMORY_BUFFER:
       return NVME_FEATURE_DATA_SIZE;
