@@ -13,6 +13,7 @@
 #include "cli/cli_command_base.h"
 #include "app/dispatcher.h"
 #include "cli/drive_table.h"
+#include "cli/list_json.h"
 #include "cli/main_option.h"
 #include "cli/option_scanner.h"
 #include "cli/run_globals.h"
@@ -117,6 +118,9 @@ int RunCommand(PCOMMONVARIABLES pRecord, CLICommandBase* pCommand, bool bIsUnitT
       PrintJSONConsoleValues("{\n");
     }
     const QPX_STATUS eStatus = BuildDriveTable(pRecord, bIsUnitTest);
+    if (eStatus == QPX_STATUS_NO_DRIVES_PRESENT && pRecord->eMainFlag == SSD_LIST_FLAG) {
+      WriteEmptyQPXListJSON(pRecord->strJsonFileName);  // -j: the document of no drives
+    }
     if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   }
   MarkPanicDumpDrives();

@@ -203,9 +203,6 @@ void ListOneDrive(LIST_RUN* pRun, int nPosition, PDRIVE_INFO pDrive, QPX_STATUS 
   // An NVMe drive without its driver: the frame has reported it.
   if (bIsNvme && IsDriverFailure(eStoredStatus)) {
     CountFailure(pRun, eStoredStatus);
-    if (nPosition == pRun->nTotalCount - 1 && pRun->nTotalCount != 1 && IsConsoleJsonMode(pRun->eMode)) {
-      PrintJSONConsoleValues("]");  // the drive array would otherwise stay open
-    }
     return;
   }
   FIRMWARE_SLOT_INFO_LOG sFirmwareSlotLog = {};
@@ -282,17 +279,17 @@ void SettleStatus(LIST_RUN* pRun) {
   }
 }
 
-void PrintJsonStatusMember(const LIST_RUN& run) {
+// The status member; it follows the drive array when the console holds one.
+void PrintJsonStatusMember(const LIST_RUN& run, bool bAfterDrives) {
   const char* strText = run.Status == kStatusUnableToGetAllDrives
                             ? "Unable to get all drives info data."
                             : QPXGetErrorString(run.Status);
-  if (strText == nullptr) {
-    PrintJSONConsoleValues(",\n    \"qpxcliStatus\":\"NA\"\n");
-    return;
-  }
-  const std::string strMember = ",\n    \"qpxcliStatus\":\"" + JsonEscapedText(strText) + "\"\n";
+  const std::string strMember = std::string(bAfterDrives ? ",\n" : "") + "    \"qpxcliStatus\":\"" +
+                                (strText == nullptr ? std::string("NA") : JsonEscapedText(strText)) + "\"\n";
   PrintJSONConsoleValues(strMember.c_str());
 }
+
+bool IsJsonMode(LISTSUBOPTIONSFLAG eMode) { return IsConsoleJsonMode(eMode) || IsJsonFileOnlyMode(eMode); }
 
 }  // namespace
 
@@ -304,9 +301,7 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
                   QPX_STATUS_SUCCESS, 0, 0, false};
 
   // The JSON file is written anew: a file of that name from before is removed.
-  if (IsJsonFileOnlyMode(eListSubFlag) && strJsonFileName != nullptr && strJsonFileName[0] != '\0') {
-    remove(strJsonFileName);
-  }
+  if (IsJsonMode(eListSubFlag)) BeginQPXListJSON(strJsonFileName);
   for (int i = 0; i < nTotalCount; ++i) {
     if (bOneDriveRun) {
       if (gpQuveraDrive == nullptr) break;
@@ -331,6 +326,7 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
                               gbIsSuppressSet, gfp);
     }
   }
-  if (bConsoleJson && run.bJSONConsoleOpen) PrintJsonStatusMember(run);
+  const bool bAfterDrives = IsJsonMode(eListSubFlag) && EndQPXListJSON(strJsonFileName);
+  if (bConsoleJson && run.bJSONConsoleOpen) PrintJsonStatusMember(run, bAfterDrives);
   return run.Status;
 }

@@ -1,13 +1,33 @@
-// The drive listing as JSON (-L -j <file>, -J), one drive object per call.
+// The drive listing as JSON (-L -j <file>, -J).
+//
+// Each drive is one object built with cJSON. On the console the frame opens
+// the document with "{" and closes it after the status member; the drives
+// go into its "drives" array. The file holds one document {"drives": [...]}
+// of the drives written to it. Separators and closing brackets follow what
+// was written to each stream, so both parse whichever drives were skipped
+// or failed.
 #pragma once
 
 #include "base/status.h"
 #include "cli/run_options.h"
 #include "record/drive_info.h"
 
+// Starts a listing: an older file of that name (empty for none) is removed.
+void BeginQPXListJSON(const char* strJsonFileName);
+
 // Writes the drive at position nCurrentIndex of nTotalCount into the JSON
 // file named strJsonFileName (empty for none) and/or onto the console, as
-// the mode asks. 0, or 8 (QPX_STATUS_INSUFFICIENT_RESOURCES) when the file
-// cannot be opened.
+// the mode asks (5 and 8 console, 7 and 8 with the detail members). 0, or 8
+// (QPX_STATUS_INSUFFICIENT_RESOURCES) when the file cannot be opened; then
+// nothing is written for the drive.
 QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO pDrive, char* strJsonFileName, int nCurrentIndex,
                                           int nTotalCount, LISTSUBOPTIONSFLAG eMode);
+
+// Ends a listing: closes the console's drive array when one was opened and
+// completes the file (an empty array when no drive was written to it).
+// True when the console holds a drive array, so that a member after it
+// needs a separator.
+bool EndQPXListJSON(const char* strJsonFileName);
+
+// Writes the document of a listing that found no drives into the file.
+void WriteEmptyQPXListJSON(const char* strJsonFileName);

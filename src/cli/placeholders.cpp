@@ -9,7 +9,6 @@
 #include "cli/sub_options.h"
 // Handlers and services the dispatcher and the listing call.
 #include "cli/driver_info_command.h"
-#include "cli/list_json.h"
 #include "cli/prepare_to_remove_command.h"
 
 namespace {
@@ -43,9 +42,3 @@ CLICommandBase::~CLICommandBase() {}
 
 QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
 QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
-
-// ---- Listing modes of later work: JSON, features, PCIe, slots, HMB --------------
-
-QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO, char*, int, int, LISTSUBOPTIONSFLAG) {
-  return ReportNotBuilt();
-}
