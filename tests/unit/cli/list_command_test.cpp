@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.strName); });
 
 // NVMe drives without their driver are left to the frame's report; in
-// console JSON the last of several closes the drive array the frame opened.
-TEST(ListCommand, DriverFailuresCloseTheConsoleJsonArray) {
+// console JSON no drive array was opened, so none is closed (a lone "]"
+// would break the document).
+TEST(ListCommand, DriverFailuresLeaveNoDriveArrayOnTheConsole) {
   std::unique_ptr<ALL_DRIVE_INFO, FreeTable> table(
       static_cast<ALL_DRIVE_INFO*>(calloc(1, sizeof(ALL_DRIVE_INFO))));
   ASSERT_TRUE(table);
@@ -148,7 +149,7 @@ TEST(ListCommand, DriverFailuresCloseTheConsoleJsonArray) {
     const std::string strOut = testing::internal::GetCapturedStdout();
     // Three: two or more drives not shown; one: its own status, and no array to close.
     EXPECT_EQ(nStatus, nCount == 3 ? 153 : QPX_STATUS_DRIVER_NOT_FOUND);
-    EXPECT_EQ(strOut, nCount == 3 ? "]" : "") << nCount;
+    EXPECT_EQ(strOut, "") << nCount;
   }
   gpAllQuveraDrives = nullptr;
 }
