@@ -10,6 +10,7 @@
 // Handlers and services the dispatcher and the listing call.
 #include "cli/driver_info_command.h"
 #include "cli/prepare_to_remove_command.h"
+#include "drive/qpx_api.h"
 
 namespace {
 
@@ -42,3 +43,9 @@ CLICommandBase::~CLICommandBase() {}
 
 QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
 QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
+
+// ---- Drive operations the threads use ---------------------------------------------
+// Not built yet: answers 18 without sending anything and without a status
+// block (the caller reports it).
+
+QPX_STATUS QPXGetSelfTestProgress(PDRIVE_INFO, PSELF_TEST_PROGRESS) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "record/drive_api_types.h"
 #include "record/drive_info.h"
 #include "transport/ata_passthrough.h"
 
@@ -49,3 +50,7 @@ QPX_STATUS QPXFormatNVM(PDRIVE_INFO pDrive, unsigned int uiNamespaceID, unsigned
 // drive offers no TCG; else the status of PSIDRevert: 39 for a wrong PSID,
 // 58 once the PSID authority is locked out, 38 for a refused revert.
 QPX_STATUS QPXPSIDRevert(PDRIVE_INFO pDrive, char* strPSID);
+
+// Progress of the self-test running on the drive (SAS: REQUEST SENSE and the
+// self-test log, NVMe: log 06h, SATA: SMART READ DATA).
+QPX_STATUS QPXGetSelfTestProgress(PDRIVE_INFO pDrive, PSELF_TEST_PROGRESS pSelftestProgress);

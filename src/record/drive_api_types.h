@@ -23,3 +23,11 @@ typedef enum _DEBUG_DATA_LEVEL : int32_t {
   DEBUG_DATA_CTRL = 2,
   DEBUG_DATA_OS = 3,
 } DEBUG_DATA_LEVEL;
+
+// Progress of a running self-test: in progress (non-zero) and percent done.
+typedef struct _SELF_TEST_PROGRESS {
+  int nSelftestInProgress;
+  uint16_t usPercentComplete;
+} SELF_TEST_PROGRESS, *PSELF_TEST_PROGRESS;
+
+static_assert(sizeof(SELF_TEST_PROGRESS) == 8, "self-test progress is 8 bytes");

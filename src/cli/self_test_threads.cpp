@@ -1,0 +1,126 @@
+#include "cli/self_test_threads.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "base/log.h"
+#include "base/printer.h"
+#include "cli/terminal_input.h"
+#include "cmdset/nvme_device_self_test.h"
+#include "cmdset/nvme_log_page.h"
+#include "cmdset/scsi_commands.h"
+#include "drive/qpx_api.h"
+#include "platform/platform.h"
+
+std::atomic<int> statusThread{1};
+
+namespace {
+
+// Set when the status thread ends, so that the abort thread stops waiting.
+std::atomic<bool> gbIsStatusThreadDone{false};
+
+constexpr unsigned int kPollIntervalMs = 5000;
+constexpr unsigned int kY6FirstWaitMs = 10000;
+constexpr unsigned int kY6PollIntervalMs = 15000;
+constexpr unsigned int kBusyRetryMs = 1000;
+constexpr unsigned int kInputTimeoutMs = 200;
+
+constexpr unsigned char kLogDeviceSelfTest = 0x06;
+constexpr int kSelfTestLogBytes = 568;
+
+bool IsY6(const DRIVE_INFO* pDrive) { return pDrive->eDriveType == NVME && pDrive->eModel == Y6; }
+
+// The in-progress value and the percentage of the running test.
+QPX_STATUS ReadProgress(PDRIVE_INFO pDrive, int* pnInProgress, int* pnPercent) {
+  if (pDrive->eDriveType == NVME) {
+    unsigned char ucLog[kSelfTestLogBytes] = {};
+    const QPX_STATUS eStatus =
+        static_cast<QPX_STATUS>(NVMEGetLogPage(pDrive, kLogDeviceSelfTest, ucLog, sizeof(ucLog), 0, 0));
+    *pnInProgress = ucLog[0];  // current device self-test operation
+    *pnPercent = ucLog[1];     // current device self-test completion
+    return eStatus;
+  }
+  SELF_TEST_PROGRESS sProgress = {};
+  const QPX_STATUS eStatus = QPXGetSelfTestProgress(pDrive, &sProgress);
+  *pnInProgress = sProgress.nSelftestInProgress & 0xFFFF;
+  *pnPercent = sProgress.usPercentComplete;
+  return eStatus;
+}
+
+void PrintProgress(const char* strFormat, int nPercent) {
+  if (gbIsSuppressSet) return;
+  printf(strFormat, nPercent);
+  fflush(stdout);
+}
+
+void FollowSelfTest(PDRIVE_INFO pDrive) {
+  PrintProgress("Percent Complete: %d%%", 0);
+  const bool bY6 = IsY6(pDrive);
+  PlatformSleepMs(bY6 ? kY6FirstWaitMs : kPollIntervalMs);
+  while (statusThread.load() != 0) {
+    fflush(stdout);
+    int nInProgress = 0;
+    int nPercent = 0;
+    const QPX_STATUS eStatus = ReadProgress(pDrive, &nInProgress, &nPercent);
+    if (eStatus == QPX_STATUS_DRIVE_IS_BUSY) {
+      PlatformSleepMs(kBusyRetryMs);
+      continue;
+    }
+    if (eStatus != QPX_STATUS_SUCCESS) {
+      DisplayResultCommon("\nFailed to get Selftest progress!\n", gbIsSuppressSet, gfp);
+      return;
+    }
+    if (nInProgress == 0) {
+      if (!gbIsSuppressSet) fputs("\r", stdout);
+      DisplayResultCommon("Percent Complete: 100%\n", gbIsSuppressSet, gfp);
+      fflush(stdout);
+      return;
+    }
+    PrintProgress("\rPercent Complete: %d%%", nPercent);
+    PlatformSleepMs(bY6 ? kY6PollIntervalMs : kPollIntervalMs);
+  }
+}
+
+void AbortSelfTest(PDRIVE_INFO pDrive) {
+  statusThread.store(0);
+  DisplayResultCommon("Aborting selftest...\n", gbIsSuppressSet, gfp);
+  fflush(stdout);
+  const int nStatus = pDrive->eDriveType == NVME ? NVMERunSelfTest(pDrive, NVME_SELF_TEST_ABORT, 0)
+                                                 : SendDiagnostics(pDrive, SCSI_SELF_TEST_ABORT_BACKGROUND);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage("SelftestAbortThread", LOGLEVEL_ERROR, "SendDiagnostics to abort test failed, Error - %d", nStatus);
+  }
+}
+
+bool ShouldStopWaiting() { return statusThread.load() == 0 || gbIsStatusThreadDone.load(); }
+
+}  // namespace
+
+void* SelftestStatusThread(void* pArguments) {
+  PDRIVE_INFO* ppDrive = static_cast<PDRIVE_INFO*>(pArguments);
+  if (ppDrive != nullptr && *ppDrive != nullptr) FollowSelfTest(*ppDrive);
+  gbIsStatusThreadDone.store(true);
+  return nullptr;
+}
+
+void* SelftestAbortThread(void* pArguments) {
+  PDRIVE_INFO* ppDrive = static_cast<PDRIVE_INFO*>(pArguments);
+  if (ppDrive == nullptr || *ppDrive == nullptr) return nullptr;
+  DiscardPendingInput();
+  bool bIsLineStart = true;
+  while (!ShouldStopWaiting()) {
+    const int nReady = WaitForInput(kInputTimeoutMs);
+    if (nReady < 0) return nullptr;
+    if (nReady == 0) continue;
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) return nullptr;  // closed: nothing can abort any more
+    if (statusThread.load() == 0) return nullptr;
+    if (bIsLineStart && (c == 'q' || c == 'Q')) {
+      AbortSelfTest(*ppDrive);
+      return nullptr;
+    }
+    bIsLineStart = c == '\n';
+  }
+  return nullptr;
+}
