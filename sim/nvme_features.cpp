@@ -44,6 +44,45 @@ uint32_t WriteCache(const DRIVE_REF& d) { return DriveFeature(d.pEntry, "write_c
 uint32_t NumberOfQueues(const DRIVE_REF&) { return 0x001F001F; }
 uint32_t PowerLimit(const DRIVE_REF& d) { return static_cast<uint32_t>(JsonU64(d.pEntry, "power_limit", 0)); }
 
+// Temperature threshold (04h) of the sensor TMPSEL (CDW11 bits 19:16) and
+// type THSEL (bits 21:20, 0 over, 1 under) from "temperature_thresholds":
+// [{sensor, over, under}] in Kelvin; without it, sensor 0 alone with the
+// over threshold WCTEMP and the under threshold 263 K. False for a sensor or
+// type the drive lacks.
+const uint32_t kThresholdSelectMask = 0x003F0000;
+bool TemperatureThresholdOf(const DRIVE_REF& d, uint32_t uiCdw11, uint32_t* pKelvin) {
+  const uint32_t sensor = (uiCdw11 >> 16) & 0xF;
+  const uint32_t type = (uiCdw11 >> 20) & 0x3;
+  if (type > 1) return false;
+  const char* key = type == 0 ? "over" : "under";
+  const cJSON* table = JsonItem(d.pEntry, "temperature_thresholds");
+  if (!cJSON_IsArray(table)) {
+    if (sensor != 0) return false;
+    *pKelvin = type == 0 ? TemperatureThreshold(d) : 263;
+    return true;
+  }
+  for (const cJSON* row = table->child; row; row = row->next) {
+    if (JsonU64(row, "sensor") != sensor || !JsonItem(row, key)) continue;
+    *pKelvin = static_cast<uint32_t>(JsonU64(row, key));
+    return true;
+  }
+  return false;
+}
+
+// Autonomous power state transition (0Ch) from "apst": {enabled, entries:
+// [{itps, itpt}]}; entry p is power state p (ITPS bits 7:3, ITPT bits 31:8).
+uint32_t ApstEnabled(const DRIVE_REF& d) { return JsonFlag(JsonItem(d.pEntry, "apst"), "enabled", false) ? 1 : 0; }
+void ApstEntries(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
+  const cJSON* entries = JsonItem(JsonItem(d.pEntry, "apst"), "entries");
+  size_t p = 0;
+  for (const cJSON* e = cJSON_IsArray(entries) ? entries->child : nullptr; e && (p + 1) * 8 <= pData->size();
+       e = e->next, ++p) {
+    const uint32_t word = (static_cast<uint32_t>(JsonU64(e, "itps")) & 0x1F) << 3 |
+                          (static_cast<uint32_t>(JsonU64(e, "itpt")) & 0xFFFFFF) << 8;
+    PutLe32(&(*pData)[p * 8], word);
+  }
+}
+
 // LBA range type: one general-purpose range over namespace 1.
 void LbaRanges(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
   const cJSON* ns = NvmeNamespace(d.pEntry, 1);
@@ -62,7 +101,7 @@ const NVME_FEATURE gaStandardFeatures[] = {
     {0x08, Zero, 0, true, true, nullptr},                    // interrupt coalescing
     {0x0A, Zero, 0, true, true, nullptr},                    // write atomicity normal
     {0x0B, Zero, 0, true, true, nullptr},                    // asynchronous event configuration
-    {0x0C, Zero, 256, true, true, nullptr},                  // autonomous power state transition
+    {0x0C, ApstEnabled, 256, true, true, ApstEntries},       // autonomous power state transition
     {0x0D, NvmeHostMemoryBufferState, 4096, true, false, NvmeHostMemoryBufferAttributes},  // host memory buffer
     {0xC6, PowerLimit, 0, true, false, nullptr},             // maker's power limit (vendor specific)
 };
@@ -82,18 +121,28 @@ void NvmeGetFeatures(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY
   const uint8_t fid = static_cast<uint8_t>(req.Cdw(10) & 0xFF);
   const uint32_t select = (req.Cdw(10) >> 8) & 0x07;
   const NVME_FEATURE* f = FindFeature(fid);
+  // The supported capabilities (select 3) come in dword 0 alone.
   if (!Present(drive, f) || select > 3 || (select && !SaveSelectSupported(drive)) ||
-      (f->uiDataLength && (req.uiLength < f->uiDataLength || req.nDirection != SIM_DATA_IN))) {
+      (f->uiDataLength && select != 3 && (req.uiLength < f->uiDataLength || req.nDirection != SIM_DATA_IN))) {
     pReply->ucSc = kNvmeScInvalidField;
     return;
   }
   bool found = false;
+  uint32_t threshold = 0;
+  if (fid == 0x04 && !TemperatureThresholdOf(drive, req.Cdw(11), &threshold)) {
+    pReply->ucSc = kNvmeScInvalidField;
+    return;
+  }
+  // Set Features keeps one value of 04h: that of sensor 0's over threshold.
+  const bool bOtherThreshold = fid == 0x04 && (req.Cdw(11) & kThresholdSelectMask) != 0;
   switch (select) {
-    case 0: pReply->uiDw0 = StoredValue(drive, "nvme_features", f, &found); break;
-    case 1: pReply->uiDw0 = f->pfnDefault(drive); break;
-    case 2: pReply->uiDw0 = StoredValue(drive, "nvme_features_saved", f, &found); break;
+    case 0: pReply->uiDw0 = bOtherThreshold ? threshold : StoredValue(drive, "nvme_features", f, &found); break;
+    case 1: pReply->uiDw0 = fid == 0x04 ? threshold : f->pfnDefault(drive); break;
+    case 2: pReply->uiDw0 = bOtherThreshold ? threshold : StoredValue(drive, "nvme_features_saved", f, &found); break;
     default: pReply->uiDw0 = (f->bSaveable ? 0x1u : 0) | (f->bChangeable ? 0x4u : 0); break;
   }
+  // The threshold's dword 0 echoes TMPSEL and THSEL above TMPTH.
+  if (fid == 0x04 && select != 3) pReply->uiDw0 = (pReply->uiDw0 & 0xFFFF) | (req.Cdw(11) & kThresholdSelectMask);
   if (f->uiDataLength && select != 3) {
     pReply->data.assign(f->uiDataLength, 0);
     if (f->pfnData) f->pfnData(drive, &pReply->data);
