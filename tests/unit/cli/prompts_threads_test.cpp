@@ -1,0 +1,282 @@
+// The confirmation prompts through a pipe, the progress dots, and the
+// self-test status and abort threads on simulated drives with the modelled
+// clock. Each case runs in a forked child: the threads share process-wide
+// flags that a run sets once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "base/printer.h"
+#include "cli/progress_thread.h"
+#include "cli/prompts.h"
+#include "cli/self_test_threads.h"
+#include "drive/drive_enumeration.h"
+#include "platform/platform.h"
+#include "record/drive_info.h"
+#include "sim/sim_clock.h"
+#include "sim_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct ChildResult {
+  int nExit = -1;
+  std::string strOut;
+};
+
+// Runs body in a child whose standard input reads strInput from a pipe (kept
+// open when bKeepInputOpen: no end of file) and whose standard output is
+// collected.
+ChildResult RunChild(const std::string& strInput, bool bKeepInputOpen, const std::function<int()>& body) {
+  char strOutPath[] = "/tmp/qpx-child-out-XXXXXX";
+  const int nOutFd = mkstemp(strOutPath);
+  int aInput[2];
+  if (nOutFd < 0 || pipe(aInput) != 0) return {};
+  if (!strInput.empty() && write(aInput[1], strInput.data(), strInput.size()) < 0) return {};
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(aInput[0], 0);
+    dup2(nOutFd, 1);
+    if (!bKeepInputOpen) close(aInput[1]);
+    const int nResult = body();
+    fflush(stdout);
+    _exit(nResult & 0xff);
+  }
+  // The child's copy of the write end, when it keeps one, holds the pipe open.
+  close(aInput[0]);
+  close(aInput[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(nOutFd);
+  ChildResult result;
+  result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.strOut = ReadFile(strOutPath);
+  unlink(strOutPath);
+  return result;
+}
+
+// ---- Prompts ---------------------------------------------------------------------
+
+struct PromptCase {
+  const char* strName;
+  std::string strInput;
+  int nAnswer;
+};
+
+class PromptTest : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptTest, AnswersTheWord) {
+  const PromptCase& c = GetParam();
+  const ChildResult result = RunChild(c.strInput, false, [] { return AreYouSurePrompt(); });
+  EXPECT_EQ(result.nExit, c.nAnswer);
+  const std::string strPrompt = "Are you sure you want to continue(Y|N):";
+  EXPECT_EQ(result.strOut.compare(0, strPrompt.size(), strPrompt), 0) << result.strOut;
+  EXPECT_EQ(result.strOut.find("Failed to read input from user!") != std::string::npos, c.strInput.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, PromptTest,
+                         ::testing::Values(PromptCase{"Upper", "YES\n", 0}, PromptCase{"Mixed", "Yes\n", 0},
+                                           PromptCase{"Letter", "y\n", 0}, PromptCase{"Longer", "yess\n", 1},
+                                           PromptCase{"No", "n\n", 1}, PromptCase{"EndOfFile", "", 1}),
+                         [](const ::testing::TestParamInfo<PromptCase>& info) {
+                           return std::string(info.param.strName);
+                         });
+
+TEST(PromptTest, RemovalPromptTakesTheSameWords) {
+  const ChildResult result = RunChild("  yes  \n", false, [] { return PromptRemoveMessage(); });
+  EXPECT_EQ(result.nExit, 0);
+  EXPECT_EQ(result.strOut.find("Ensure that there are no I/O operations on the drive before proceeding with "
+                               "removing the drive(Y/N):"),
+            0u);
+}
+
+// ---- Progress dots ---------------------------------------------------------------
+
+TEST(ProgressThread, DotsUntilTheFlagIsSet) {
+  simtest::SimHost host(R"({"drives": []})");
+  const ChildResult stopped = RunChild("", false, [] {
+    std::atomic<int> nStop{1};
+    StartThread(&nStop);
+    return 0;
+  });
+  EXPECT_EQ(stopped.strOut, "");
+  const ChildResult running = RunChild("", false, [] {
+    std::atomic<int> nStop{0};
+    std::thread dots([&] { StartThread(&nStop); });
+    PlatformSleepMs(2500);
+    nStop.store(1);
+    dots.join();
+    return 0;
+  });
+  EXPECT_GE(running.strOut.size(), 1u);
+  EXPECT_LE(running.strOut.size(), 5u);
+  EXPECT_EQ(running.strOut.find_first_not_of('.'), std::string::npos) << running.strOut;
+}
+
+// ---- Self-test status thread -------------------------------------------------------
+
+const char kSelfTestHost[] = R"({
+  "clock_scale": 100,
+  "drives": [
+    {"id": "sas0", "type": "sas", "vendor": "QUVERA", "model": "W736DC-1600", "serial": "QV7D1C0045B2",
+     "firmware": "C3A0", "sectors": 3125627568, "wwn": "5e83a97300045b20"},
+    {"id": "nvme0", "type": "nvme", "adapter": "vmhba1", "model": "QVFDNF41T9TNL-01", "serial": "QV4L60M20300977",
+     "firmware": "EDFK21.3", "pci": {"address": "0000:04:00.0", "vendor": "0x1f31", "device": "0x51b1",
+     "subsystem_vendor": "0x1f31", "subsystem_device": "0x0120", "revision": "0x02", "class": "0x010802"},
+     "nn": 32, "namespaces": [{"id": 1, "blocks": 1000, "eui64": "e83a970000977001"}],
+     "self_test": {"operation": 1, "completion": 40}}
+  ]
+})";
+
+struct FreeTable {
+  void operator()(ALL_DRIVE_INFO* p) const { free(p); }
+};
+
+// The drive of the given type, from a filled table that lives as long as the child.
+PDRIVE_INFO FindDrive(DRIVE_TYPE eType) {
+  static std::unique_ptr<ALL_DRIVE_INFO, FreeTable> pTable;
+  pTable.reset(static_cast<ALL_DRIVE_INFO*>(calloc(1, sizeof(ALL_DRIVE_INFO))));
+  if (QPXGetAllDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0), false) != QPX_STATUS_SUCCESS) return nullptr;
+  for (int i = 0; i < pTable->nDriveCount; ++i) {
+    if (pTable->aDriveInfo[i].eDriveType == eType) return &pTable->aDriveInfo[i];
+  }
+  return nullptr;
+}
+
+int CountSelfTestLogReads(const simtest::SimHost& host) {
+  int nReads = 0;
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme")) nReads += r.nOpcode == 0x02 && r.strBytes.substr(80, 2) == "06";
+  return nReads;
+}
+
+// The test runs at 40 % and ends at 75 s; meanwhile another process holds
+// the adapter's lock from 7.5 s to 67.5 s (the drive answers busy).
+void FollowScriptedTest(simtest::SimHost* pHost) {
+  pHost->Edit([](cJSON* pRoot) {
+    cJSON* pDrive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 1);
+    cJSON_AddNumberToObject(cJSON_GetObjectItemCaseSensitive(pDrive, "self_test"), "until",
+                            static_cast<double>(sim::TimeNow()) + 75);
+  });
+  pHost->ClearTrace();
+  PDRIVE_INFO pDrive = FindDrive(NVME);
+  ASSERT_NE(pDrive, nullptr);
+  std::thread status([&] { SelftestStatusThread(&pDrive); });
+  PlatformSleepMs(7500);
+  ASSERT_TRUE(pHost->HoldLock("nvme0"));
+  PlatformSleepMs(60000);
+  pHost->ReleaseLocks();
+  status.join();
+}
+
+TEST(SelftestStatusThread, FollowsProgressThroughABusyDrive) {
+  simtest::SimHost host(kSelfTestHost);
+  const ChildResult result = RunChild("", false, [&] {
+    FollowScriptedTest(&host);
+    return 0;
+  });
+  const std::string strOut = result.strOut;
+  EXPECT_EQ(strOut.find("Percent Complete: 0%"), 0u) << strOut;
+  EXPECT_NE(strOut.find("\rPercent Complete: 40%"), std::string::npos) << strOut;
+  const std::string strEnd = "\rPercent Complete: 100%\n";
+  ASSERT_GE(strOut.size(), strEnd.size());
+  EXPECT_EQ(strOut.substr(strOut.size() - strEnd.size()), strEnd);
+  EXPECT_EQ(strOut.find("Failed"), std::string::npos);
+  // Every 5 s while running, once a second (after the lock's own retries)
+  // while busy: far fewer than one read per modelled second.
+  const int nReads = CountSelfTestLogReads(host);
+  EXPECT_GE(nReads, 2);
+  EXPECT_LE(nReads, 20);
+}
+
+TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile) {
+  simtest::SimHost host(kSelfTestHost);
+  const std::string strFile = host.Folder() + "/out.txt";
+  const ChildResult result = RunChild("", false, [&] {
+    gbIsSuppressSet = true;
+    gfp = fopen(strFile.c_str(), "w");
+    FollowScriptedTest(&host);
+    fclose(gfp);
+    return 0;
+  });
+  EXPECT_EQ(result.strOut, "");
+  EXPECT_EQ(ReadFile(strFile), "Percent Complete: 100%\n");
+}
+
+TEST(SelftestStatusThread, FailedProgressReadEndsTheThread) {
+  simtest::SimHost host(kSelfTestHost);
+  // Drives other than NVMe report their progress through the drive API,
+  // which does not serve them yet.
+  const ChildResult result = RunChild("", false, [] {
+    PDRIVE_INFO pDrive = FindDrive(SAS);
+    if (pDrive == nullptr) return 2;
+    SelftestStatusThread(&pDrive);
+    return 0;
+  });
+  EXPECT_EQ(result.strOut, "Percent Complete: 0%\nFailed to get Selftest progress!\n");
+}
+
+// ---- Self-test abort thread --------------------------------------------------------
+
+struct AbortCase {
+  const char* strName;
+  std::string strInput;
+  bool bKeepInputOpen;
+  bool bAborts;
+};
+
+class SelftestAbortThreadTest : public ::testing::TestWithParam<AbortCase> {};
+
+// A SAS drive: the abort is SEND DIAGNOSTIC with self-test code 100b.
+TEST_P(SelftestAbortThreadTest, AbortsOnALineBeginningWithQ) {
+  const AbortCase& c = GetParam();
+  simtest::SimHost host(kSelfTestHost);
+  host.ClearTrace();
+  const ChildResult result = RunChild(c.strInput, c.bKeepInputOpen, [] {
+    PDRIVE_INFO pDrive = FindDrive(SAS);
+    if (pDrive == nullptr) return 2;
+    std::thread status([&] { SelftestStatusThread(&pDrive); });
+    std::thread abort([&] { SelftestAbortThread(&pDrive); });
+    status.join();
+    const uint64_t ullStatusEnded = PlatformMonotonicMs();
+    abort.join();
+    // The abort thread waits for input no longer than one poll after the
+    // status thread ended.
+    if (PlatformMonotonicMs() - ullStatusEnded > 1000) return 3;
+    return statusThread.load() == 0 ? 1 : 0;
+  });
+  EXPECT_EQ(result.nExit, c.bAborts ? 1 : 0) << result.strOut;
+  EXPECT_EQ(result.strOut.find("Aborting selftest...\n") != std::string::npos, c.bAborts) << result.strOut;
+  int nAborts = 0;
+  for (const sim::TRACE_RECORD& r : host.Trace("scsi")) {
+    nAborts += r.nOpcode == 0x1D && r.strBytes.substr(2, 2) == "80";
+  }
+  EXPECT_EQ(nAborts, c.bAborts ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, SelftestAbortThreadTest,
+                         ::testing::Values(AbortCase{"Quit", "quit\n", true, true},
+                                           AbortCase{"UpperQ", "x\nQ\n", true, true},
+                                           AbortCase{"QLaterInTheLine", "xq\n", true, false},
+                                           AbortCase{"NoInput", "", true, false},
+                                           AbortCase{"ClosedInput", "", false, false}),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) {
+                           return std::string(info.param.strName);
+                         });
+
+}  // namespace
