@@ -325,8 +325,19 @@ std::map<std::string, std::vector<std::string>> NvmeCommands(const simtest::SimH
   return commands;
 }
 
+std::vector<std::string> Programs(const simtest::SimHost& host) {
+  std::vector<std::string> programs;
+  for (const sim::TRACE_RECORD& r : host.Trace("program")) {
+    std::string line;
+    for (const std::string& word : r.argv) line += word + " ";
+    programs.push_back(line);
+  }
+  return programs;
+}
+
 // Beyond the fill, the JSON listing of an NVMe drive reads at most its one
-// vendor log, and no Identify Namespace again.
+// vendor log, and no Identify Namespace again; the host programs are those
+// of the short listing.
 TEST(ListJsonCommandsTest, AtMostOneVendorLogReadPerNvmeDrive) {
   simtest::SimHost host(kVendorLogHost);
   std::ofstream(host.Folder() + "/c4.hex") << std::string(1024, '0');
@@ -334,9 +345,11 @@ TEST(ListJsonCommandsTest, AtMostOneVendorLogReadPerNvmeDrive) {
   host.ClearTrace();
   e2e::RunQpxcli({"-L"});
   const auto listed = NvmeCommands(host);
+  const auto listedPrograms = Programs(host);
   host.ClearTrace();
   e2e::RunQpxcli({"-L", "-J"});
   const auto asJson = NvmeCommands(host);
+  EXPECT_EQ(Programs(host), listedPrograms);
   ASSERT_EQ(asJson.size(), 2u);
   for (const auto& drive : asJson) {
     std::vector<std::string> extra = drive.second;
