@@ -78,7 +78,9 @@ TEST_P(ListFeatureTest, ShowsTheFeatureTable) {
   // A message of the feature display at most once.
   const std::string strMessage = "Feature Id not supported";
   const size_t nFirst = result.strOut.find(strMessage);
-  if (nFirst != std::string::npos) EXPECT_EQ(result.strOut.find(strMessage, nFirst + 1), std::string::npos);
+  if (nFirst != std::string::npos) {
+    EXPECT_EQ(result.strOut.find(strMessage, nFirst + 1), std::string::npos);
+  }
   if (c.bReadsFeatures) {
     EXPECT_GT(GetFeaturesSent(host), nFillReads);
   } else {
