@@ -67,17 +67,26 @@ std::string NativeMaxText(unsigned long long ullNativeMax) {
   return ullNativeMax == 0 ? std::string("Not Supported") : std::to_string(ullNativeMax);
 }
 
-void PrintIdentityText(PDRIVE_INFO pDrive) {
-  char strCapacity[64];
-  snprintf(strCapacity, sizeof(strCapacity), "%.2lfGB",
-           GetCapacityFromIDEMA(pDrive->ullTotalCapacity, GetLogicalSectorSize(pDrive)));
-  const std::string strStatus = GetDriveStatusText(pDrive, DRIVE_STATUS_FORM_LIST_TEXT);
+}  // namespace
+
+void PrintIdentityLines(const DRIVE_INFO* pDrive) {
   char strLines[1024];
   snprintf(strLines, sizeof(strLines), "\n%-20s : %s\n%-20s : %s\n%-20s : %-20s\n%-20s : %-20s\n",
            "Device Name", FieldText(pDrive->strDriveId).c_str(), "Model No",
            FieldText(pDrive->strModelNumber).c_str(), "Serial No",
            FieldText(pDrive->strSerialNumber).c_str(), "FW-Rev", FieldText(pDrive->strFirmwareRev).c_str());
   DisplayResultCommon(strLines, gbIsSuppressSet, gfp);
+}
+
+namespace {
+
+void PrintIdentityText(PDRIVE_INFO pDrive) {
+  char strCapacity[64];
+  snprintf(strCapacity, sizeof(strCapacity), "%.2lfGB",
+           GetCapacityFromIDEMA(pDrive->ullTotalCapacity, GetLogicalSectorSize(pDrive)));
+  const std::string strStatus = GetDriveStatusText(pDrive, DRIVE_STATUS_FORM_LIST_TEXT);
+  PrintIdentityLines(pDrive);
+  char strLines[1024];
   snprintf(strLines, sizeof(strLines), "%-20s : %s\n%-20s : ", "Total Size", strCapacity, "Drive Status");
   DisplayResultCommon(strLines, gbIsSuppressSet, gfp);
   // The status text may list many findings: printed whole, not through the line buffer.

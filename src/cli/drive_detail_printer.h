@@ -23,3 +23,7 @@ void DisplayDriveInfo(PDRIVE_INFO pDrive, FILE* JSONfp, LISTSUBOPTIONSFLAG listS
 // Adds the block's members to a drive's JSON object: the identity members,
 // and in modes 7, 8 and 9 the detail members of the drive's interface.
 void AddDriveInfoMembers(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, cJSON* pObject);
+
+// The four identity lines of the text form: device name, model number,
+// serial number and firmware revision.
+void PrintIdentityLines(const DRIVE_INFO* pDrive);

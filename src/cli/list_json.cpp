@@ -1,12 +1,12 @@
 #include "cli/list_json.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/log.h"
 #include "base/printer.h"
-#include "base/text_utils.h"
 #include "catalogue/sata_attribute_catalogue.h"
 #include "cli/drive_detail_printer.h"
 #include "cli/json_printers.h"
@@ -32,6 +32,14 @@ bool HasFileName(const char* strJsonFileName) { return strJsonFileName != nullpt
 template <size_t N>
 std::string FieldText(const char (&strField)[N]) {
   return std::string(strField, strnlen(strField, N));
+}
+
+// Trailing blanks removed from a text field of the record, which may fill
+// its array without a terminator.
+template <size_t N>
+void TrimFieldEnd(char (&strField)[N]) {
+  size_t nLength = strnlen(strField, N);
+  while (nLength > 0 && isspace(static_cast<unsigned char>(strField[nLength - 1]))) strField[--nLength] = '\0';
 }
 
 void AddText(cJSON* pObject, const char* strKey, const std::string& strValue) {
@@ -348,8 +356,8 @@ QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO pDrive, char* strJsonFileN
       return QPX_STATUS_INSUFFICIENT_RESOURCES;
     }
   }
-  TrimTrailingWhiteSpaces(pDrive->strModelNumber);
-  TrimTrailingWhiteSpaces(pDrive->strSerialNumber);
+  TrimFieldEnd(pDrive->strModelNumber);
+  TrimFieldEnd(pDrive->strSerialNumber);
   const JSON_OBJECT_PTR pObject = BuildDriveObject(pDrive, eMode);
   const std::string strObject = DriveObjectText(pObject.get());
   if (pFile != nullptr) {

@@ -1,8 +1,10 @@
 #include "cli/pcie_details.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/printer.h"
+#include "cli/json_text.h"
 #include "cli/list_print.h"
 #include "drive/customer_detection.h"
 
@@ -92,7 +94,50 @@ void PrintAddressAndVendor(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG eMode, FILE* J
   if (eMode == SSD_JSON_CONSOLE_FLAG) PrintJSONConsoleValues(strText);
 }
 
+const char* SataSpeedText(SATA_LINK_SPEED eSpeed) {
+  switch (eSpeed) {
+    case SATA_GEN1: return "Gen1 (1.5 Gbps)";
+    case SATA_GEN2: return "Gen2 (3.0 Gbps)";
+    case SATA_GEN3: return "Gen3 (6.0 Gbps)";
+    default: return "Unknown";
+  }
+}
+
+// One "label: value" line in the form the mode asks for.
+void PrintDriveLine(const char* strLabel, const std::string& strValue, LISTSUBOPTIONSFLAG eMode, FILE* JSONfp) {
+  const bool bConsoleJson = eMode == SSD_JSON_CONSOLE_FLAG;
+  if (JSONfp != nullptr || bConsoleJson) {
+    const std::string strMember = "    \"" + std::string(strLabel) + "\": \"" + JsonEscapedText(strValue.c_str()) + "\",\n";
+    if (JSONfp != nullptr) fputs(strMember.c_str(), JSONfp);
+    if (bConsoleJson) PrintJSONConsoleValues(strMember.c_str());
+  } else if (eMode == SSD_NO_LIST_SUBFLAG) {
+    PrintListText("%-20s : %s\n", strLabel, strValue.c_str());
+  }
+}
+
 }  // namespace
+
+void DisplaySATASpeedInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp) {
+  if (pDrive == nullptr) return;
+  PrintDriveLine("Sata Link Speed", SataSpeedText(pDrive->SataDriveInfo.sSataCurrentLinkSpeed), listSubFlag, JSONfp);
+}
+
+void DisplaySATAMaxSpeedInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp) {
+  if (pDrive == nullptr) return;
+  PrintDriveLine("Sata Link Max Speed", SataSpeedText(pDrive->SataDriveInfo.sSataMaxLinkSpeed), listSubFlag, JSONfp);
+}
+
+void DisplayControllerInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp) {
+  if (pDrive == nullptr || (pDrive->eDriveType != SATA && pDrive->eDriveType != SAS)) return;
+  const SATA_SAS_CONTROLLER_INFO& controller =
+      pDrive->eDriveType == SATA ? pDrive->SataDriveInfo.sControllerInfo : pDrive->SASDriveInfo.sControllerInfo;
+  char strAddress[32];
+  snprintf(strAddress, sizeof(strAddress), " (%02X:%02X.%X)", controller.nBus & 0xFF, controller.nDevice & 0xFF,
+           controller.nFunction & 0xF);
+  const std::string strDriver(pDrive->sDriver.strDriverName,
+                              strnlen(pDrive->sDriver.strDriverName, sizeof(pDrive->sDriver.strDriverName)));
+  PrintDriveLine("Controller Info", strDriver + strAddress, listSubFlag, JSONfp);
+}
 
 void DisplayListPCIeInfo(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG listSubFlag, FILE* JSONfp) {
   if (pDrive == nullptr) return;

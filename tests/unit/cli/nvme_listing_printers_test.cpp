@@ -10,6 +10,7 @@
 #include "cli/firmware_slots.h"
 #include "cli/hmb_info.h"
 #include "cli/json_printers.h"
+#include "cli/nvme_drive_lines.h"
 #include "cli/pcie_details.h"
 #include "record/drive_info.h"
 
@@ -170,6 +171,44 @@ TEST(FirmwareSlots, CountAboveTheLogsSevenSlots) {
   const std::string strOut = testing::internal::GetCapturedStdout();
   EXPECT_NE(strOut.find("Slot 7       : Empty"), std::string::npos);
   EXPECT_EQ(strOut.find("Slot 8"), std::string::npos);
+}
+
+// ---- Further drive lines ---------------------------------------------------------
+
+TEST(NvmeDriveLines, TextAndJsonForms) {
+  DRIVE_PTR pDrive = MakeNvmeDrive();
+  NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
+  nvme.sPCIInfo.nCurrentLinkSpeed = 3;
+  snprintf(pDrive->sDriver.strDevicePath, sizeof(pDrive->sDriver.strDevicePath), "%s", "C:\\dev\\q\"1");
+  nvme.ucNumNamespaces = 2;
+  nvme.aNamespaces[1].bisValid = true;
+  snprintf(nvme.aNamespaces[1].strOSDevice, sizeof(nvme.aNamespaces[1].strOSDevice), "%s", "t10.NVMe_2");
+  testing::internal::CaptureStdout();
+  DisplayNVMeDriveInfo(pDrive.get(), SSD_NO_LIST_SUBFLAG, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ZNS Supported        : No\nPCIe Link Speed      : 8.0 GT/s\n"
+            "Device Path          : C:\\dev\\q\"1\nOS Device            : t10.NVMe_2\n");
+  testing::internal::CaptureStdout();
+  DisplayNVMeDriveInfo(pDrive.get(), SSD_JSON_CONSOLE_FLAG, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "    \"ZNS Supported\": \"No\",\n    \"PCIe Link Speed\": \"8.0 GT/s\",\n"
+            "    \"Device Path\": \"C:\\\\dev\\\\q\\\"1\",\n    \"OS Device 1\": \"t10.NVMe_2\",\n");
+}
+
+TEST(SataDriveLines, LinkSpeedsAndController) {
+  DRIVE_PTR pDrive(static_cast<DRIVE_INFO*>(calloc(1, sizeof(DRIVE_INFO))));
+  pDrive->eDriveType = SATA;
+  pDrive->SataDriveInfo.sSataCurrentLinkSpeed = SATA_GEN2;
+  pDrive->SataDriveInfo.sSataMaxLinkSpeed = static_cast<SATA_LINK_SPEED>(7);
+  pDrive->SataDriveInfo.sControllerInfo = {0x17, 0, 2, 0};
+  snprintf(pDrive->sDriver.strDriverName, sizeof(pDrive->sDriver.strDriverName), "%s", "vmw_ahci");
+  testing::internal::CaptureStdout();
+  DisplaySATASpeedInfo(pDrive.get(), SSD_NO_LIST_SUBFLAG, nullptr);
+  DisplaySATAMaxSpeedInfo(pDrive.get(), SSD_NO_LIST_SUBFLAG, nullptr);
+  DisplayControllerInfo(pDrive.get(), SSD_JSON_CONSOLE_FLAG, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Sata Link Speed      : Gen2 (3.0 Gbps)\nSata Link Max Speed  : Unknown\n"
+            "    \"Controller Info\": \"vmw_ahci (17:00.2)\",\n");
 }
 
 // ---- 128-bit counters ----------------------------------------------------------

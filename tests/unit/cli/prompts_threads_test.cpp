@@ -109,7 +109,7 @@ TEST(PromptTest, RemovalPromptTakesTheSameWords) {
 // ---- Progress dots ---------------------------------------------------------------
 
 TEST(ProgressThread, DotsUntilTheFlagIsSet) {
-  simtest::SimHost host(R"({"drives": []})");
+  simtest::SimHost host(R"({"clock_scale": 100, "drives": []})");
   const ChildResult stopped = RunChild("", false, [] {
     std::atomic<int> nStop{1};
     StartThread(&nStop);
@@ -119,13 +119,13 @@ TEST(ProgressThread, DotsUntilTheFlagIsSet) {
   const ChildResult running = RunChild("", false, [] {
     std::atomic<int> nStop{0};
     std::thread dots([&] { StartThread(&nStop); });
-    PlatformSleepMs(2500);
+    PlatformSleepMs(5500);
     nStop.store(1);
     dots.join();
     return 0;
   });
   EXPECT_GE(running.strOut.size(), 1u);
-  EXPECT_LE(running.strOut.size(), 5u);
+  EXPECT_LE(running.strOut.size(), 7u);
   EXPECT_EQ(running.strOut.find_first_not_of('.'), std::string::npos) << running.strOut;
 }
 
