@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/terminal_input.h"
-#include "cmdset/nvme_device_self_test.h"
+#include "cmdset/nvme_format_sanitize.h"
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/scsi_commands.h"
 #include "drive/qpx_api.h"
@@ -25,6 +25,7 @@ constexpr unsigned int kY6FirstWaitMs = 10000;
 constexpr unsigned int kY6PollIntervalMs = 15000;
 constexpr unsigned int kBusyRetryMs = 1000;
 constexpr unsigned int kInputTimeoutMs = 200;
+constexpr int kNvmeSelfTestAbort = 0xF;  // Device Self-test code that aborts the running test
 
 constexpr unsigned char kLogDeviceSelfTest = 0x06;
 constexpr int kSelfTestLogBytes = 568;
@@ -86,7 +87,7 @@ void AbortSelfTest(PDRIVE_INFO pDrive) {
   statusThread.store(0);
   DisplayResultCommon("Aborting selftest...\n", gbIsSuppressSet, gfp);
   fflush(stdout);
-  const int nStatus = pDrive->eDriveType == NVME ? NVMERunSelfTest(pDrive, NVME_SELF_TEST_ABORT, 0)
+  const int nStatus = pDrive->eDriveType == NVME ? NVMERunSelfTest(pDrive, kNvmeSelfTestAbort, 0)
                                                  : SendDiagnostics(pDrive, SCSI_SELF_TEST_ABORT_BACKGROUND);
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage("SelftestAbortThread", LOGLEVEL_ERROR, "SendDiagnostics to abort test failed, Error - %d", nStatus);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "base/printer.h"
 #include "cli/progress_thread.h"
@@ -140,7 +141,7 @@ const char kSelfTestHost[] = R"({
      "firmware": "EDFK21.3", "pci": {"address": "0000:04:00.0", "vendor": "0x1f31", "device": "0x51b1",
      "subsystem_vendor": "0x1f31", "subsystem_device": "0x0120", "revision": "0x02", "class": "0x010802"},
      "nn": 32, "namespaces": [{"id": 1, "blocks": 1000, "eui64": "e83a970000977001"}],
-     "self_test": {"operation": 1, "completion": 40}}
+     "self_test": {"operation": 1}}
   ]
 })";
 
@@ -165,13 +166,14 @@ int CountSelfTestLogReads(const simtest::SimHost& host) {
   return nReads;
 }
 
-// The test runs at 40 % and ends at 75 s; meanwhile another process holds
-// the adapter's lock from 7.5 s to 67.5 s (the drive answers busy).
+// The test runs for 100 s from now (1 % a second); meanwhile another process
+// holds the adapter's lock from 7.5 s to 67.5 s (the drive answers busy).
 void FollowScriptedTest(simtest::SimHost* pHost) {
   pHost->Edit([](cJSON* pRoot) {
-    cJSON* pDrive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 1);
-    cJSON_AddNumberToObject(cJSON_GetObjectItemCaseSensitive(pDrive, "self_test"), "until",
-                            static_cast<double>(sim::TimeNow()) + 75);
+    cJSON* pTest = cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 1),
+                                                    "self_test");
+    cJSON_AddNumberToObject(pTest, "start", static_cast<double>(sim::TimeNow()));
+    cJSON_AddNumberToObject(pTest, "duration", 100);
   });
   pHost->ClearTrace();
   PDRIVE_INFO pDrive = FindDrive(NVME);
@@ -192,7 +194,16 @@ TEST(SelftestStatusThread, FollowsProgressThroughABusyDrive) {
   });
   const std::string strOut = result.strOut;
   EXPECT_EQ(strOut.find("Percent Complete: 0%"), 0u) << strOut;
-  EXPECT_NE(strOut.find("\rPercent Complete: 40%"), std::string::npos) << strOut;
+  // The percentages shown rise; none was read while the lock was held (from
+  // 7.5 s to 67.5 s of the 100 s test).
+  std::vector<int> aShown;
+  for (size_t at = strOut.find("\rPercent Complete: "); at != std::string::npos;
+       at = strOut.find("\rPercent Complete: ", at + 1)) {
+    aShown.push_back(atoi(strOut.c_str() + at + strlen("\rPercent Complete: ")));
+  }
+  ASSERT_GE(aShown.size(), 3u) << strOut;
+  for (size_t i = 1; i < aShown.size(); ++i) EXPECT_LE(aShown[i - 1], aShown[i]) << strOut;
+  for (int nShown : aShown) EXPECT_FALSE(nShown >= 20 && nShown <= 60) << strOut;
   const std::string strEnd = "\rPercent Complete: 100%\n";
   ASSERT_GE(strOut.size(), strEnd.size());
   EXPECT_EQ(strOut.substr(strOut.size() - strEnd.size()), strEnd);
