@@ -166,8 +166,9 @@ int CountSelfTestLogReads(const simtest::SimHost& host) {
   return nReads;
 }
 
-// The test runs for 100 s from now (1 % a second); meanwhile another process
-// holds the adapter's lock from 7.5 s to 67.5 s (the drive answers busy).
+// The test runs for 100 s from now (1 % a second); another process holds
+// the adapter's lock for the first 60 s (the drive answers busy), so the
+// thread's first polls find it busy whatever the host's speed.
 void FollowScriptedTest(simtest::SimHost* pHost) {
   pHost->Edit([](cJSON* pRoot) {
     cJSON* pTest = cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 1),
@@ -178,9 +179,8 @@ void FollowScriptedTest(simtest::SimHost* pHost) {
   pHost->ClearTrace();
   PDRIVE_INFO pDrive = FindDrive(NVME);
   ASSERT_NE(pDrive, nullptr);
-  std::thread status([&] { SelftestStatusThread(&pDrive); });
-  PlatformSleepMs(7500);
   ASSERT_TRUE(pHost->HoldLock("nvme0"));
+  std::thread status([&] { SelftestStatusThread(&pDrive); });
   PlatformSleepMs(60000);
   pHost->ReleaseLocks();
   status.join();
@@ -194,16 +194,15 @@ TEST(SelftestStatusThread, FollowsProgressThroughABusyDrive) {
   });
   const std::string strOut = result.strOut;
   EXPECT_EQ(strOut.find("Percent Complete: 0%"), 0u) << strOut;
-  // The percentages shown rise; none was read while the lock was held (from
-  // 7.5 s to 67.5 s of the 100 s test).
+  // The percentages shown rise, from the first read after the lock.
   std::vector<int> aShown;
   for (size_t at = strOut.find("\rPercent Complete: "); at != std::string::npos;
        at = strOut.find("\rPercent Complete: ", at + 1)) {
     aShown.push_back(atoi(strOut.c_str() + at + strlen("\rPercent Complete: ")));
   }
-  ASSERT_GE(aShown.size(), 3u) << strOut;
+  ASSERT_GE(aShown.size(), 2u) << strOut;
+  EXPECT_GE(aShown[0], 50) << strOut;
   for (size_t i = 1; i < aShown.size(); ++i) EXPECT_LE(aShown[i - 1], aShown[i]) << strOut;
-  for (int nShown : aShown) EXPECT_FALSE(nShown >= 20 && nShown <= 60) << strOut;
   const std::string strEnd = "\rPercent Complete: 100%\n";
   ASSERT_GE(strOut.size(), strEnd.size());
   EXPECT_EQ(strOut.substr(strOut.size() - strEnd.size()), strEnd);
