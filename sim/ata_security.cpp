@@ -5,7 +5,8 @@
 // security_frozen (so in identify word 128) and in "security": {user_password,
 // master_password (the 32-byte password fields, hex; none by default),
 // master_identifier (FFFEh), master_capability ("high" or "maximum"),
-// attempts (5 left), prepared}. Data sectors: word 0 bit 0 the password
+// attempts (5 left), prepared, refuse_master_password (false: some drives
+// abort SET PASSWORD of the master password)}. Data sectors: word 0 bit 0 the password
 // identifier (1 master), bit 8 (SET PASSWORD) the master password capability;
 // the password in bytes 2-33; word 17 (SET PASSWORD) the master password
 // identifier. A frozen drive aborts all but FREEZE LOCK; a wrong password
@@ -96,6 +97,7 @@ void AtaSecurity(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pRep
     case kSetPassword:
       if (sec.bLocked) return AtaAbort(pReply);
       if (IsMaster(req)) {
+        if (JsonFlag(JsonItem(drive.pEntry, "security"), "refuse_master_password", false)) return AtaAbort(pReply);
         sec.strMaster = PasswordField(req);
         const uint16_t id = static_cast<uint16_t>(req.pDataOut[34] | req.pDataOut[35] << 8);
         if (id != 0 && id != 0xFFFF) masterId = std::to_string(id);

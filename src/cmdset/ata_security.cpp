@@ -99,6 +99,19 @@ int SecurityErase(PDRIVE_INFO pDrive, void* pDriveHandle, int nIsEnhancedErase, 
   return QPX_STATUS_SUCCESS;
 }
 
+int SecurityDisablePassword(PDRIVE_INFO pDrive, void* pDriveHandle, unsigned char* pPassword,
+                            unsigned int nPasswordLength) {
+  if (!pDrive || nPasswordLength > ATA_SECURITY_MAX_PASSWORD_LENGTH || (nPasswordLength && !pPassword))
+    return QPX_STATUS_INVALID_PARAMETER;
+  unsigned char aucSector[ATA_SECTOR_SIZE] = {};
+  if (nPasswordLength) memcpy(aucSector + kPasswordOffset, pPassword, nPasswordLength);
+  const int nStatus =
+      SendSecurityCommand(pDrive, pDriveHandle, ATA_SECURITY_DISABLE_PASSWORD, aucSector, ATA_SECURITY_TIMEOUT_S);
+  if (nStatus != QPX_STATUS_SUCCESS)
+    LogMessage(__func__, LOGLEVEL_ERROR, "Security Disable Password failed, Error - %d", nStatus);
+  return nStatus;
+}
+
 int GetATASecurityStatus(PDRIVE_INFO pDrive, PATA_SECURITY_STATUS pSecurityStatus) {
   if (!pDrive || !pSecurityStatus || pDrive->eDriveType != SATA) return QPX_STATUS_INVALID_PARAMETER;
   unsigned short ausIdentify[ATA_IDENTIFY_DATA_SIZE / 2];

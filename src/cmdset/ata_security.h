@@ -1,6 +1,6 @@
 // The ATA security feature set as secure erase uses it: SECURITY SET
 // PASSWORD (F1h), SECURITY ERASE PREPARE (F3h), SECURITY ERASE UNIT (F4h),
-// and the security state of the IDENTIFY DEVICE data.
+// SECURITY DISABLE PASSWORD (F6h) and the security state of the IDENTIFY DEVICE data.
 #pragma once
 
 #include "record/drive_info.h"
@@ -8,6 +8,7 @@
 #define ATA_SECURITY_SET_PASSWORD 0xF1
 #define ATA_SECURITY_ERASE_PREPARE 0xF3
 #define ATA_SECURITY_ERASE_UNIT 0xF4
+#define ATA_SECURITY_DISABLE_PASSWORD 0xF6
 #define ATA_SECURITY_TIMEOUT_S 20
 #define ATA_SECURITY_ERASE_TIMEOUT_S 720
 // Room for the password in the data sector (bytes 2-511).
@@ -36,6 +37,10 @@ int SecuritySetPassword(PDRIVE_INFO pDrive, int nIsSetMasterPassword, int nMaste
 // has no effect).
 int SecurityErase(PDRIVE_INFO pDrive, void* pDriveHandle, int nIsEnhancedErase, int nIsCompareMasterPwd,
                   unsigned char* pPassword, unsigned int nPasswordLength);
+// SECURITY DISABLE PASSWORD with the user password (word 0 = 0, the
+// password from byte 2): takes the password off an unlocked drive.
+int SecurityDisablePassword(PDRIVE_INFO pDrive, void* pDriveHandle, unsigned char* pPassword,
+                            unsigned int nPasswordLength);
 // From a fresh IDENTIFY DEVICE: unsupported (word 82 bit 1 clear), else
 // enabled, locked, frozen (word 128 bits 1, 2, 3 in that order) or disabled.
 // 6 for a drive that is not SATA.

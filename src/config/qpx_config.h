@@ -355,4 +355,17 @@ constexpr uint32_t kNvmePcmUnlockGuard = 0x5043554C;       // placeholder ("PCUL
 // still running at the bound is ended and counts as failed.
 constexpr unsigned int kHostProgramTimeLimitMs = 600u * 1000u;
 
+// ---- Erase and over-provisioning --------------------------------------------
+
+// The ATA user password the over-provisioning change sets and erases with on
+// a drive without sanitize (6 ASCII characters).
+// PLACEHOLDER: the maker's password was not given; replace it.
+constexpr char kOverProvisioningErasePassword[] = "QVOP19";  // placeholder
+static_assert(sizeof kOverProvisioningErasePassword == 7, "6 characters and the terminating zero");
+
+// Sanitize and crypto scramble progress is polled once a second and given up
+// (32, sanitize still in progress) after this long on the drive's clock.
+constexpr unsigned int kSanitizePollIntervalMs = 1000;
+constexpr unsigned int kSanitizePollLimitS = 4 * 60 * 60;
+
 }  // namespace qpxconfig

@@ -103,3 +103,10 @@ QPX_STATUS CheckIsDriveMounted(PDRIVE_INFO pDrive, int nNamespaceId) {
   }
   return QPX_STATUS_SUCCESS;
 }
+
+QPX_STATUS RefuseWhenMounted(PDRIVE_INFO pDrive) {
+  const QPX_STATUS eStatus = CheckIsDriveMounted(pDrive, -1);
+  if (eStatus != QPX_STATUS_SUCCESS)
+    LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is in mounted state!\n", pDrive->strDriveId);
+  return eStatus;
+}

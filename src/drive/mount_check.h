@@ -13,3 +13,8 @@
 // does not hold, 5 when a host listing cannot be read (never "not mounted"
 // on missing data).
 QPX_STATUS CheckIsDriveMounted(PDRIVE_INFO pDrive, int nNamespaceId);
+
+// The "not mounted" step of the destructive operations: CheckIsDriveMounted
+// for the whole drive, a non-zero result logged as
+// "Drive %s is in mounted state!\n" and returned.
+QPX_STATUS RefuseWhenMounted(PDRIVE_INFO pDrive);

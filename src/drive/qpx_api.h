@@ -6,7 +6,9 @@
 
 #include "base/status.h"
 #include "record/drive_api_types.h"
+#include "cmdset/nvme_format_sanitize.h"
 #include "record/drive_info.h"
+#include "record/scsi_layouts.h"
 #include "transport/ata_passthrough.h"
 
 // SMART or general-purpose log nLogPageNo of a SATA drive: pages 00h, 01h,
@@ -54,3 +56,59 @@ QPX_STATUS QPXPSIDRevert(PDRIVE_INFO pDrive, char* strPSID);
 // Progress of the self-test running on the drive (SAS: REQUEST SENSE and the
 // self-test log, NVMe: log 06h, SATA: SMART READ DATA).
 QPX_STATUS QPXGetSelfTestProgress(PDRIVE_INFO pDrive, PSELF_TEST_PROGRESS pSelftestProgress);
+// ---- Erase, sanitize and format ---------------------------------------------
+
+// Every guard answers 6 for a null drive (or other pointer argument) and
+// the validity check's status for a drive that is not valid; "not mounted"
+// refuses a drive carrying a mounted datastore (35) or whose mount state
+// cannot be read. TCG active means eTCGStatus above TCG_STATUS_DISABLED.
+
+// ATA security erase of a SATA drive with strPassword (at most 32
+// characters, else 6): 18 not SATA, 40 TCG active, then not mounted unless
+// security locked; else SecureEraseClientDrive's status.
+QPX_STATUS QPXSecureErase(PDRIVE_INFO pDrive, char* strPassword);
+
+// Sanitize block erase of a SATA (SanitizeBlockErase) or SAS drive: 37 TCG
+// active, not mounted; 18 for other types.
+QPX_STATUS QPXSanitizeBlockErase(PDRIVE_INFO pDrive);
+
+// Crypto scramble of a SATA drive of the maker (else 18): 12 security locked,
+// not mounted, 53 TCG active; else CryptoScramble's status.
+QPX_STATUS QPXCryptoScramble(PDRIVE_INFO pDrive);
+
+// FORMAT UNIT of a SAS drive (else 18) by the request: 6 for a protection
+// type above 3, a flag other than 0 or 1, a resize without blocks and block
+// size, or an interval exponent above 15 with type 2; not mounted.
+QPX_STATUS QPXFormatUnit(PDRIVE_INFO pDrive, PFORMAT_UNIT_REQUEST pRequest);
+
+// The over-provisioning change: erases a SATA or SAS drive and gives it the
+// maximum LBA ullMaxAddress (SATA: rounded down to the model's unit; SAS:
+// ullMaxAddress + 1 blocks of 512 bytes, reformatted). The target is checked
+// before anything is erased: 6 for 0 or one above the native maximum, 18
+// without AMAX or HPA (SATA), 18 for NVMe, 55 TCG active, not mounted.
+QPX_STATUS QPXSetAccessibleMaxAddress(PDRIVE_INFO pDrive, unsigned long long ullMaxAddress);
+
+// NVMe Sanitize (NVMESanitize's status, logged when it fails).
+QPX_STATUS QPXSanitizeNVME(PDRIVE_INFO pDrive, unsigned short usOverwrite, bool bInvert, unsigned int uiPattern,
+                           NVME_SANITIZE_OPS SanitizeOption);
+
+// Dataset management (deallocate) of the ranges of strConfigFile on an NVMe
+// drive whose identify data offers it (ONCS bit 2, else 18); the file's
+// status (8, 91) when it gives no ranges.
+QPX_STATUS QPXDataSetMgmtNVME(PDRIVE_INFO pDrive, char* strConfigFile);
+
+// ---- Firmware ------------------------------------------------------------------
+
+// Firmware image update of a drive of the maker (model 0: 18): SAS by WRITE
+// BUFFER (behind an Adaptec controller the drive is probed again after 15 s),
+// NVMe by download and commit with activation (slot 0 means slot 2 on the
+// P4G10 and P8M60 models; 59 when the commit took), SATA by DOWNLOAD
+// MICROCODE with nOverride. ucCA: the commit action, -1 for the default.
+QPX_STATUS QPXFirmwareUpdate(PDRIVE_INFO pDrive, const char* strImageFilePath, int nFirmwareSlot, int nOverride,
+                             int ucCA, bool bIsReSet, bool bIsTrim);
+
+// Boot-partition update of an NVMe drive: with bActivate partition ucBPSlot
+// is activated (no path needed), else the image is written to it and
+// activated. The support check's 18 is returned as it stands, its other
+// failures as 87; 88 when the drive has no boot partitions.
+QPX_STATUS QPXBPUpdate(PDRIVE_INFO pDrive, const char* strImageFilePath, unsigned char ucBPSlot, bool bActivate);

@@ -38,6 +38,16 @@ int OpenDrive(PDRIVE_INFO pDrive, PDRIVEHANDLE* pHandle, bool bWrite);
 // is accepted. Always returns 0.
 int CloseDrive(PDRIVEHANDLE pHandle);
 
+// Closes the handle it holds when it goes out of scope, so that no way out
+// of the function that opened it leaves the drive open and locked.
+struct DRIVE_HANDLE_GUARD {
+  PDRIVEHANDLE pHandle = nullptr;
+  DRIVE_HANDLE_GUARD() = default;
+  DRIVE_HANDLE_GUARD(const DRIVE_HANDLE_GUARD&) = delete;
+  DRIVE_HANDLE_GUARD& operator=(const DRIVE_HANDLE_GUARD&) = delete;
+  ~DRIVE_HANDLE_GUARD() { CloseDrive(pHandle); }
+};
+
 // Takes and gives back the lock on the handle's cLockFileName. A lock file
 // that cannot be opened gives 7 and is reported once on standard error.
 int AcquireLock(PDRIVEHANDLE pDriveHandle);
