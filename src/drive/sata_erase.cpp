@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "transport/ata_passthrough.h"
 #include "transport/device_handle.h"
+#include "vu/sata_vu_actions.h"
 
 namespace {
 
@@ -55,13 +56,6 @@ int TryTwice(Command command) {
   int nStatus = command();
   if (nStatus != QPX_STATUS_SUCCESS) nStatus = command();
   return nStatus;
-}
-
-// The sanitize block erase command itself (vendor-unique).
-int StartSanitizeBlockErase(PDRIVE_INFO pDrive, PDRIVEHANDLE pHandle) {
-  (void)pHandle;
-  LogMessage(__func__, LOGLEVEL_ERROR, "Sanitize block erase is not available for %s\n", pDrive->strDriveId);
-  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ QPX_STATUS SanitizeBlockErase(PDRIVE_INFO pDrive) {
   DRIVE_HANDLE_GUARD handle;
   const int nOpen = OpenUnlessMegaRAID(pDrive, &handle);
   if (nOpen != QPX_STATUS_SUCCESS) return static_cast<QPX_STATUS>(nOpen);
-  int nStatus = StartSanitizeBlockErase(pDrive, handle.pHandle);
+  int nStatus = VUSanitizeBlockErase(pDrive, handle.pHandle);
   if (nStatus == QPX_STATUS_ATA_ERROR_CMD_ABORTED) {
     // An abort can also mean the drive took the erase and is busy with it.
     SANITIZEPROGRESS progress;

@@ -120,6 +120,10 @@ TEST(FirmwareImageUpdate, SataImagePaddedAndRevisionReadAgain) {
     std::vector<uint64_t> downloads;
     for (const sim::TRACE_RECORD& r : host.Trace("ata"))
       if (r.nOpcode == 0x92) downloads.push_back(r.ullLength);
+    // The vendor-unique lock (FDh/AAh) ends every update, refused or not.
+    const std::vector<std::string> ops = erase_fixture::AtaOps(host);
+    ASSERT_FALSE(ops.empty()) << c.nFileSize;
+    EXPECT_EQ(ops.back(), "fd/aa") << c.nFileSize;
     if (c.nTransfer == 0) {
       EXPECT_TRUE(downloads.empty()) << c.nFileSize;
       EXPECT_STREQ(pDrive->strFirmwareRev, "H8DC0412");
@@ -130,7 +134,7 @@ TEST(FirmwareImageUpdate, SataImagePaddedAndRevisionReadAgain) {
     padded.resize(c.nTransfer, 0);
     EXPECT_EQ(ReadFile(host.Folder() + "/microcode-sata1.bin"), padded) << c.nFileSize;
     EXPECT_STREQ(pDrive->strFirmwareRev, "H8DC0500");
-    // The H820DC's waits: 5 s, 1 s, then 5 s at the end.
+    // The H820DC's waits: 5 s, 1 s, then 5 s after the lock.
     EXPECT_EQ(sim::SleptMs() - ullSleptBefore, 11000u) << c.nFileSize;
   }
 }

@@ -49,19 +49,30 @@ TEST(OverProvisioning, PlanGivesTheNewMaximumLba) {
 }
 
 TEST(OverProvisioning, SataDriveErasedThenGivenItsNewMaximum) {
-  simtest::SimHost host(erase_fixture::SataHost(R"(, "features": {"security_frozen": false, "amax": true})"));
-  auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
-  host.ClearTrace();
-  ASSERT_EQ(+QPXSetAccessibleMaxAddress(pDrive.get(), 999999), +QPX_STATUS_SUCCESS);
-  const std::vector<std::string> ops = AtaOps(host);
-  ASSERT_EQ(Count(ops, "78/01"), 1u);
-  EXPECT_LT(IndexOf(ops, "f4"), IndexOf(ops, "78/01"));
-  EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "erased");
-  // No password is left on the drive.
-  EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled"));
-  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", erase_fixture::kSataDevice});
-  EXPECT_EQ(result.nExitStatus, 0);
-  EXPECT_NE(result.strOut.find("Total Size           : 0.51GB"), std::string::npos) << result.strOut;
+  struct Case {
+    const char* strFeatures;
+    const char* strErase;  // the command that erases
+  } cases[] = {
+      {R"("security_frozen": false, "amax": true)", "f4"},  // security erase with the configured password
+      {R"("sanitize": true, "amax": true)", "b4/12"},       // sanitize block erase
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host(erase_fixture::SataHost(std::string(R"(, "sanitize_duration_s": 5, "features": {)") +
+                                                  c.strFeatures + "}"));
+    auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
+    host.ClearTrace();
+    ASSERT_EQ(+QPXSetAccessibleMaxAddress(pDrive.get(), 999999), +QPX_STATUS_SUCCESS) << c.strErase;
+    const std::vector<std::string> ops = AtaOps(host);
+    ASSERT_EQ(Count(ops, "78/01"), 1u) << c.strErase;
+    ASSERT_GE(IndexOf(ops, c.strErase), 0) << c.strErase;
+    EXPECT_LT(IndexOf(ops, c.strErase), IndexOf(ops, "78/01")) << c.strErase;
+    EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "erased") << c.strErase;
+    // No password is left on the drive.
+    EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled")) << c.strErase;
+    const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", erase_fixture::kSataDevice});
+    EXPECT_EQ(result.nExitStatus, 0) << c.strErase;
+    EXPECT_NE(result.strOut.find("Total Size           : 0.51GB"), std::string::npos) << result.strOut;
+  }
 }
 
 TEST(OverProvisioning, HostProtectedAreaReadsTheNativeMaximumFirst) {

@@ -1,7 +1,8 @@
 // Erasing SATA drives against the simulated drive: the security erase
 // sequence by drive state (read from the trace), the password taken off
-// again after a failed erase, and the crypto scramble with its progress
-// polling, bounded when the drive never finishes.
+// again after a failed erase, and the sanitize block erase and crypto
+// scramble with their progress polling, bounded when the drive never
+// finishes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,33 +115,46 @@ TEST(SataErase, GuardRefusesFrozenTcgAndLongPasswords) {
   EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "");
 }
 
-TEST(SataErase, CryptoScramblePollsOncePerSecondUntilDone) {
-  simtest::SimHost host(erase_fixture::SataHost(R"(, "features": {"sanitize": true}, "sanitize_duration_s": 30)"));
-  auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
-  host.ClearTrace();
-  EXPECT_EQ(+QPXCryptoScramble(pDrive.get()), +QPX_STATUS_SUCCESS);
-  EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "erased");
-  std::vector<double> polls;
-  double dStarted = -1;
-  for (const sim::TRACE_RECORD& r : host.Trace("ata")) {
-    const std::string& tf = r.strTaskFile;
-    if (r.nOpcode != 0xB4) continue;
-    if (tf.compare(0, 2, "11") == 0) dStarted = erase_fixture::TraceTime(r);
-    else if (dStarted >= 0) polls.push_back(erase_fixture::TraceTime(r));
+TEST(SataErase, SanitizePollsOncePerSecondUntilDone) {
+  struct Case {
+    const char* strName;
+    QPX_STATUS (*pOperation)(PDRIVE_INFO);
+    const char* strFeature;  // of the SANITIZE DEVICE command that starts it
+  } cases[] = {
+      {"crypto scramble", QPXCryptoScramble, "11"},
+      {"block erase", QPXSanitizeBlockErase, "12"},
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host(erase_fixture::SataHost(R"(, "features": {"sanitize": true}, "sanitize_duration_s": 30)"));
+    auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
+    host.ClearTrace();
+    EXPECT_EQ(+c.pOperation(pDrive.get()), +QPX_STATUS_SUCCESS) << c.strName;
+    EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "erased") << c.strName;
+    std::vector<double> polls;
+    double dStarted = -1;
+    for (const sim::TRACE_RECORD& r : host.Trace("ata")) {
+      if (r.nOpcode != 0xB4) continue;
+      if (r.strTaskFile.compare(0, 2, c.strFeature) == 0) dStarted = erase_fixture::TraceTime(r);
+      else if (dStarted >= 0) polls.push_back(erase_fixture::TraceTime(r));
+    }
+    ASSERT_GE(dStarted, 0) << c.strName;
+    ASSERT_FALSE(polls.empty()) << c.strName;
+    // No poll closer than a second to the one before.
+    double dPrevious = dStarted;
+    for (double t : polls) {
+      EXPECT_GE(t - dPrevious, 1) << c.strName;
+      dPrevious = t;
+    }
+    EXPECT_LE(polls.size(), 31u) << c.strName;
+    // The last poll saw the end the drive had set: its start + 30 s.
+    sim::ResetHost();
+    sim::DRIVE_REF ref;
+    ASSERT_TRUE(sim::FindDriveById("sata1", &ref));
+    EXPECT_GE(polls.back(), sim::JsonNumber(sim::JsonItem(ref.pEntry, "sanitize_state"), "start") + 30) << c.strName;
   }
-  ASSERT_GE(dStarted, 0);
-  ASSERT_FALSE(polls.empty());
-  // No poll closer than a second to the one before; the last one sees the end.
-  double dPrevious = dStarted;
-  for (double t : polls) {
-    EXPECT_GE(t - dPrevious, 1);
-    dPrevious = t;
-  }
-  EXPECT_LE(polls.size(), 31u);
-  EXPECT_GE(polls.back() - dStarted, 30);
 }
 
-TEST(SataErase, CryptoScrambleRefusals) {
+TEST(SataErase, SanitizeRefusals) {
   struct Case {
     const char* strName;
     const char* strExtra;
@@ -155,7 +169,8 @@ TEST(SataErase, CryptoScrambleRefusals) {
     auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
     host.ClearTrace();
     EXPECT_EQ(+CryptoScramble(pDrive.get()), +c.eStatus) << c.strName;
-    EXPECT_EQ(Count(AtaOps(host), "b4/11"), 0u) << c.strName;
+    EXPECT_EQ(+SanitizeBlockErase(pDrive.get()), +c.eStatus) << c.strName;
+    EXPECT_EQ(Count(AtaOps(host), "b4/11") + Count(AtaOps(host), "b4/12"), 0u) << c.strName;
     EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "") << c.strName;
   }
 }
@@ -165,7 +180,7 @@ TEST(SataErase, SanitizeThatNeverEndsStopsAtTheBound) {
   // enough that four hours of polling take a moment.
   simtest::SimHost host(erase_fixture::SataHost(
       R"(, "features": {"sanitize": true}, "sanitize_state": {"in_progress": true, "progress": 100})"),
-      [](cJSON* root) { cJSON_ReplaceItemInObject(root, "clock_scale", cJSON_CreateNumber(2e6)); });
+      [](cJSON* root) { cJSON_ReplaceItemInObject(root, "clock_scale", cJSON_CreateNumber(1e6)); });
   auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
   const uint64_t ullStart = sim::MonotonicMs();
   EXPECT_EQ(+WaitForSanitizeEnd(pDrive.get(), nullptr), +QPX_STATUS_SANITIZE_IN_PROGRESS);
