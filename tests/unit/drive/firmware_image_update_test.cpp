@@ -91,8 +91,11 @@ TEST(FirmwareImageUpdate, NvmeRevisionListedAfterActivationAndTheP8M60Wait) {
             +QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED);
   EXPECT_GE(sim::SleptMs() - ullSleptBefore, 70000u);
   EXPECT_LT(sim::SleptMs() - ullSleptBefore, 71000u);
-  for (const sim::TRACE_RECORD& r : host.Trace("nvme"))
-    if (r.nOpcode == 0x10) EXPECT_EQ(std::stoi(r.strBytes.substr(80, 2), nullptr, 16) & 0x7, 2);  // CDW10 FS: slot 2
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme")) {
+    if (r.nOpcode == 0x10) {
+      EXPECT_EQ(std::stoi(r.strBytes.substr(80, 2), nullptr, 16) & 0x7, 2);  // CDW10 FS: slot 2
+    }
+  }
   EXPECT_EQ(ReadFile(host.Folder() + "/microcode-nvme0.bin"), Image(16384));
   const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", "vmhba1"});
   EXPECT_NE(result.strOut.find("FW-Rev               : ERFM12.0"), std::string::npos) << result.strOut;

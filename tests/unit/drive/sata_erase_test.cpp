@@ -70,7 +70,9 @@ TEST(SataErase, SecureEraseSequenceByDriveState) {
     EXPECT_EQ(security, c.ops) << c.strName;
     const bool bErased = c.eStatus == QPX_STATUS_SUCCESS;
     EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), bErased ? "erased" : "") << c.strName;
-    if (bErased) EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled")) << c.strName;
+    if (bErased) {
+      EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled")) << c.strName;
+    }
   }
 }
 
