@@ -8,7 +8,6 @@
 #include "debugdata/debug_data_command.h"
 #include "debugdata/pcie_mailbox_log.h"
 #include "manage/erase_command.h"
-#include "manage/firmware_command.h"
 #include "manage/format_unit_command.h"
 #include "manage/manage_command.h"
 #include "manage/namespace_command.h"
@@ -16,7 +15,6 @@
 #include "manage/package_update_json.h"
 #include "manage/sector_size_command.h"
 #include "manage/standby_command.h"
-#include "manage/unified_image_command.h"
 #include "smart/smart_command.h"
 
 namespace {
@@ -30,9 +28,7 @@ QPX_STATUS ReportNotBuilt() {
 
 QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFirmwareOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayUpdateUnifiedOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
