@@ -43,6 +43,7 @@ extern const NVME_HANDLER_SET gNvmeLogHandlers;
 extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
 extern const NVME_LOG_SET gNvmeEntryLogs;
 extern const NVME_LOG_SET gNvmeStandardLogs;
+extern const NVME_LOG_SET gNvmeVendorSmartLogs;  // nvme_vendor_smart_logs.cpp
 extern const NVME_FEATURE_SET gNvmeStandardFeatures;
 extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
 // nvme_legacy_vendor.cpp, nvme_vendor_specific.cpp
@@ -157,6 +158,7 @@ const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeEntryLogs,
     &gNvmeStandardLogs,
     &gNvmeSanitizeLog,
+    &gNvmeVendorSmartLogs,
 };
 const size_t gnNvmeLogSets = sizeof gapNvmeLogSets / sizeof gapNvmeLogSets[0];
 

@@ -15,7 +15,8 @@
 #include "manage/package_update_json.h"
 #include "manage/sector_size_command.h"
 #include "manage/standby_command.h"
-#include "smart/smart_command.h"
+#include "smart/self_test_runners.h"
+#include "smart/smart_logs.h"
 
 namespace {
 
@@ -26,7 +27,16 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-QPX_STATUS DisplaySmartOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+// The SMART logs and self-test runners.
+QPX_STATUS DisplaySMARTErrorLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS GetAndDisplayGPLLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
+QPX_STATUS RunSASSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
+QPX_STATUS RunSelectiveSelfTest(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
+                                uint64_t, uint64_t) {
+  return ReportNotBuilt();
+}
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }

@@ -125,6 +125,7 @@ const StatusText kBlockTexts[] = {
     {148, "Failed to find DriveWardenPlugin required to perform authentication unlock! Check qpxapiLogFile.txt for details."},
     {150, "Authentication with the HSM has failed!"},
     {153, "Unable to get all drives info data."},
+    {154, "More than one drive failed or was busy"},
     {156, "Command aborted by the user"},
     {158, "Highest concern occurred in the firmware event log."},
     {159, "Log parsing encountered a warning/error."},

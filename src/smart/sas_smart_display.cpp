@@ -1,0 +1,67 @@
+#include "smart/sas_smart_display.h"
+
+#include "base/printer.h"
+#include "smart/smart_json_state.h"
+
+namespace {
+
+struct SAS_SMART_ROW {
+  const char* strName;
+  const char* strTextUnit;
+  const char* strJsonUnit;
+  unsigned (*pfnValue)(const SAS_SMART_DATA&);
+};
+
+// In JSON attribute-id order.
+const SAS_SMART_ROW kRows[] = {
+    {"Current Temperature", "Current Temperature (C)", "Current Temperature (C)",
+     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucTemperature; }},
+    {"Highest Lifetime Temperature", "Highest Lifetime Temperature (C)", "Highest Lifetime Temperature (C)",
+     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucWorstTemperature; }},
+    {"Start-Stop Cycles", "Cycles", "Cycles", [](const SAS_SMART_DATA& s) -> unsigned { return s.uiPowerCycleCount; }},
+    {"Percentage Lifetime Used", "% Lifetime Used", "Percent",
+     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucLifetimeUsed; }},
+    {"Negotiated Logical Link Rate", "Gbps", "Gbps", [](const SAS_SMART_DATA& s) -> unsigned { return s.ucLinkSpeed; }},
+    {"Power On Hours Count", "Hours", "Hours", [](const SAS_SMART_DATA& s) -> unsigned { return s.uiPowerOnHours; }},
+};
+
+}  // namespace
+
+void ParseSASDriveSmartValues(PDRIVE_INFO pDrive) {
+  char line[512];
+  snprintf(line, sizeof line, "%-30s %-18s %-5s\n\n", "Attribute Name", "Attribute Data", "Units");
+  DisplayResultCommon(line, gbIsSuppressSet, gfp);
+  for (const SAS_SMART_ROW& row : kRows) {
+    // The cycle and hour counters are unsigned 32-bit values.
+    snprintf(line, sizeof line, "%-30s %u\t\t%s\n\n", row.strName, row.pfnValue(pDrive->SASDriveInfo.sSmart),
+             row.strTextUnit);
+    DisplayResultCommon(line, gbIsSuppressSet, gfp);
+  }
+}
+
+void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, FILE* fp, bool IsJSONConsoleSet) {
+  int id = 0;
+  for (const SAS_SMART_ROW& row : kRows) {
+    char text[512];
+    snprintf(text, sizeof text,
+             ",\n    \"Attribute ID %d\":{\n        \"Attribute Name\":\" %s\",\n        \"Attribute Unit\":\" %s\","
+             "\n        \"Attribute Value\":\" %u\"\n    }",
+             id++, row.strName, row.strJsonUnit, row.pfnValue(pDrive->SASDriveInfo.sSmart));
+    if (fp) fputs(text, fp);
+    if (IsJSONConsoleSet) PrintJSONConsoleValues(text);
+  }
+}
+
+void DisplaySASDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommonVariables) {
+  if (pCommonVariables->bIsJsonFileSet || pCommonVariables->bIsJSONConsoleSet) {
+    ParseSASDriveJSONSmartValues(pDrive, Jsonfp, pCommonVariables->bIsJSONConsoleSet);
+    return;
+  }
+  char line[512];
+  if (pCommonVariables->bIsSMARTAndListInfoSet)
+    snprintf(line, sizeof line, "\n");
+  else
+    snprintf(line, sizeof line, "\n%-12s : %5s\n\n", "Device Name", pDrive->strDriveId);
+  DisplayResultCommon(line, gbIsSuppressSet, gfp);
+  ParseSASDriveSmartValues(pDrive);
+}

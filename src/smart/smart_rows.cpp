@@ -1,0 +1,163 @@
+#include "smart/smart_rows.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/printer.h"
+#include "smart/smart_json_state.h"
+
+namespace {
+
+constexpr size_t kRowSize = 1024;
+
+// Decimal digits of a 128-bit value.
+std::string Decimal128(unsigned __int128 v) {
+  if (v == 0) return "0";
+  std::string digits;
+  while (v) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return digits;
+}
+
+// The digits with a comma after each digit followed by a multiple of three
+// digits, and one blank at the end.
+std::string GroupDigits(const std::string& digits) {
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    out += digits[i];
+    const size_t left = digits.size() - i - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  return out + ' ';
+}
+
+unsigned __int128 Value128(unsigned long long ullUpper, unsigned long long ullLower) {
+  return (static_cast<unsigned __int128>(ullUpper) << 64) | ullLower;
+}
+
+int TakeId(int* pCounter) { return pCounter ? (*pCounter)++ : 0; }
+
+}  // namespace
+
+void PrintFormatSmartValues(FILE* fp, const char* strTempString) {
+  if (fp) fputs(strTempString, fp);
+  if (IsJsonConsoleSet) PrintJSONConsoleValues(strTempString);
+}
+
+void PrintSmartTextRow(FILE* fp, const char* strRow) {
+  if (fp)
+    fputs(strRow, fp);
+  else
+    DisplayResultCommon(strRow, gbIsSuppressSet, gfp);
+}
+
+void PrintSmartJsonRow(FILE* fp, int* pCounter, const char* strName, const char* strUnit,
+                       const char* strValue, bool bFirst) {
+  char row[kRowSize];
+  snprintf(row, sizeof row,
+           "%s\n    \"Attribute ID %d\":{\n        \"Attribute Name\":\" %s\",\n        \"Attribute Unit\":\" %s\","
+           "\n        \"Attribute Value\":\"%s\"\n    }",
+           bFirst ? "" : ",", TakeId(pCounter), strName, strUnit, strValue);
+  PrintFormatSmartValues(fp, row);
+}
+
+void FormatCommas(unsigned long long ullVal, char* strOutBuf) {
+  const std::string grouped = GroupDigits(Decimal128(ullVal));
+  memcpy(strOutBuf, grouped.c_str(), grouped.size() + 1);
+}
+
+void FormatSMARTAttributeString(const char* strDescription, unsigned long long ullUpper,
+                                unsigned long long ullLower, char* strEmptySpaces, const char* strLegend,
+                                int attrId, FILE* fp, bool bIsVerboseSet) {
+  memset(strEmptySpaces, 0, 20);
+  const std::string decimal = Decimal128(Value128(ullUpper, ullLower));
+  char row[kRowSize];
+  if (IsSmartJsonOutput()) {
+    // The plain form of a counter below 2^64 keeps the zero high half in front.
+    const std::string value = (bIsVerboseSet || ullUpper) ? decimal : "0" + decimal;
+    int nId = attrId;
+    PrintSmartJsonRow(fp, &nId, strDescription, strLegend, (" " + value).c_str());
+    return;
+  }
+  if (bIsVerboseSet) {
+    snprintf(row, sizeof row, "%-31s\t\t: %s%s\n", strDescription, GroupDigits(decimal).c_str(), strLegend);
+  } else {
+    char hex[40];
+    if (ullUpper)
+      snprintf(hex, sizeof hex, "%llX%016llX", ullUpper, ullLower);
+    else
+      snprintf(hex, sizeof hex, "0%llX", ullLower);
+    const size_t n = strlen(hex);
+    const size_t spaces = n < 16 ? 16 - n : (n < 18 ? 0 : 1);
+    memset(strEmptySpaces, ' ', spaces);
+    snprintf(row, sizeof row, "\n %-31s0x%s%s%s\n", strDescription, hex, strEmptySpaces, strLegend);
+  }
+  PrintSmartTextRow(fp, row);
+}
+
+void PrintSmartValueRow(FILE* fp, const char* strName, SMART_VALUE_KIND eKind, SMART_ROW_VALUE value,
+                        const char* strUnit, bool bIsVerboseSet, int* pCounter) {
+  const unsigned long long lo = value.ullLower, hi = value.ullUpper;
+  if (eKind == SMART_VALUE_COUNTER128) {
+    char spaces[20];
+    FormatSMARTAttributeString(strName, hi, lo, spaces, strUnit, TakeId(pCounter), fp, bIsVerboseSet);
+    return;
+  }
+  char text[64];
+  switch (eKind) {
+    case SMART_VALUE_S32:
+      snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<int32_t>(lo)));
+      break;
+    case SMART_VALUE_U16:
+    case SMART_VALUE_U32:
+      snprintf(text, sizeof text, "%u", static_cast<unsigned>(lo));
+      break;
+    case SMART_VALUE_U64:
+      snprintf(text, sizeof text, "%llu", lo);
+      break;
+    default:  // SMART_VALUE_HEX128
+      if (IsSmartJsonOutput())
+        snprintf(text, sizeof text, "0x%016llx%016llx", hi, lo);
+      else if (hi)
+        snprintf(text, sizeof text, "0x%llx%016llx", hi, lo);
+      else
+        snprintf(text, sizeof text, bIsVerboseSet ? "0x%llx" : "0x%-16llx", lo);
+      break;
+  }
+  if (IsSmartJsonOutput()) {
+    PrintSmartJsonRow(fp, pCounter, strName, strUnit, (std::string(" ") + text).c_str());
+    return;
+  }
+  char row[kRowSize];
+  if (bIsVerboseSet)
+    snprintf(row, sizeof row, "%-31s\t\t: %s %s\n", strName, text, strUnit);
+  else if (eKind == SMART_VALUE_HEX128)
+    snprintf(row, sizeof row, "\n %-31s%s%s%s\n", strName, text, hi ? "  " : "", strUnit);
+  else
+    snprintf(row, sizeof row, "\n %-31s%-18s%s\n", strName, text, strUnit);
+  PrintSmartTextRow(fp, row);
+}
+
+SMART_ROW_VALUE ReadSmartField(const uint8_t* pRecord, const SMART_FIELD_ROW& row) {
+  SMART_ROW_VALUE v = {0, 0};
+  for (size_t i = 0; i < row.nWidth && i < 16; ++i) {
+    const uint64_t byte = pRecord[row.nOffset + i];
+    if (i < 8)
+      v.ullLower |= byte << (8 * i);
+    else
+      v.ullUpper |= byte << (8 * (i - 8));
+  }
+  return v;
+}
+
+void PrintSmartFieldRows(FILE* fp, const uint8_t* pRecord, const SMART_FIELD_ROW* pRows, size_t nRows,
+                         bool bIsVerboseSet, int* pCounter, const size_t* pJsonOrder) {
+  const bool bJson = IsSmartJsonOutput();
+  for (size_t i = 0; i < nRows; ++i) {
+    const SMART_FIELD_ROW& row = pRows[bJson && pJsonOrder ? pJsonOrder[i] : i];
+    PrintSmartValueRow(fp, row.strName, row.eKind, ReadSmartField(pRecord, row), row.strUnit, bIsVerboseSet,
+                       pCounter);
+  }
+}
