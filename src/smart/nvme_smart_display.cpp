@@ -63,18 +63,13 @@ void PrintWarningBits(FILE* fp, const char* strName, uint8_t ucByte, const WARNI
 }
 
 // JSON: one row per set bit with value 1, or one "NA" row with 0.
-void PrintWarningJson(FILE* fp, int* pCounter, const char* strName, uint8_t ucByte, const WARNING_BIT* pBits,
-                      size_t nBits, bool bFirstMember) {
+void AddWarningJson(int* pCounter, const char* strName, uint8_t ucByte, const WARNING_BIT* pBits, size_t nBits) {
   if (ucByte == 0) {
-    PrintSmartJsonRow(fp, pCounter, strName, "NA", " 0", bFirstMember);
+    AddSmartJsonRow(pCounter, strName, "NA", " 0");
     return;
   }
-  bool bFirst = bFirstMember;
-  for (size_t i = 0; i < nBits; ++i) {
-    if (!(ucByte & pBits[i].ucMask)) continue;
-    PrintSmartJsonRow(fp, pCounter, strName, pBits[i].strJsonUnit, " 1", bFirst);
-    bFirst = false;
-  }
+  for (size_t i = 0; i < nBits; ++i)
+    if (ucByte & pBits[i].ucMask) AddSmartJsonRow(pCounter, strName, pBits[i].strJsonUnit, " 1");
 }
 
 bool ReportNullRecord(const NVME_SMART_DATA* p) {
@@ -94,7 +89,7 @@ void DisplayCriticalWarning(const NVME_SMART_DATA* pNVMESmartData, FILE* fp, int
   const uint8_t w = pNVMESmartData->ucCriticalWarningRaw & 0x1F;
   const size_t n = sizeof kCriticalWarningBits / sizeof kCriticalWarningBits[0];
   if (IsSmartJsonOutput())
-    PrintWarningJson(fp, NVMEAttr, "Critical Warning", w, kCriticalWarningBits, n, true);
+    AddWarningJson(NVMEAttr, "Critical Warning", w, kCriticalWarningBits, n);
   else if (w == 0)
     Row(fp, "Critical Warning", SMART_VALUE_S32, 0, kNoWarning, bIsVerboseSet, NVMEAttr);
   else
@@ -108,7 +103,7 @@ void DisplayEnduranceGroupCriticalWarning(const NVME_SMART_DATA* pNVMESmartData,
   const size_t n = sizeof kEnduranceGroupBits / sizeof kEnduranceGroupBits[0];
   const char kName[] = "EnduranceGroup Critical Warning";
   if (IsSmartJsonOutput()) {
-    PrintWarningJson(fp, NVMEAttr, kName, e, kEnduranceGroupBits, n, false);
+    AddWarningJson(NVMEAttr, kName, e, kEnduranceGroupBits, n);
   } else if (e == 0) {
     char line[1024];
     if (bIsVerboseSet)
@@ -201,6 +196,5 @@ QPX_STATUS ParseNVMESmartValues(DRIVE_INFO* pDrive, FILE* fp, COMMONVARIABLES* p
 
 QPX_STATUS DisplayNVMESmartValues(DRIVE_INFO* pDrive, COMMONVARIABLES* pCommonVariables, int* nNVMEAttrID,
                                   bool bIsVerboseSet) {
-  FILE* fp = (pCommonVariables->bIsJsonFileSet || pCommonVariables->bIsJSONConsoleSet) ? Jsonfp : nullptr;
-  return ParseNVMESmartValues(pDrive, fp, pCommonVariables, nNVMEAttrID, bIsVerboseSet);
+  return ParseNVMESmartValues(pDrive, nullptr, pCommonVariables, nNVMEAttrID, bIsVerboseSet);
 }

@@ -1,6 +1,7 @@
 #include "smart/nvme_varesk_smart.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/printer.h"
 #include "smart/smart_json_state.h"
@@ -8,11 +9,11 @@
 
 namespace {
 
-void CounterRow(const char* strName, unsigned long long ullValue, FILE* fp) {
+void CounterRow(const char* strName, unsigned long long ullValue) {
   char row[512];
   if (IsSmartJsonOutput()) {
-    snprintf(row, sizeof row, ",\n\n    \"SMART %s\": \"0x%llX\"", strName, ullValue);
-    PrintFormatSmartValues(fp, row);
+    snprintf(row, sizeof row, "0x%llX", ullValue);
+    AddSmartJsonMember(gpSmartJsonObject, (std::string("SMART ") + strName).c_str(), cJSON_CreateString(row));
   } else {
     snprintf(row, sizeof row, "\n %-31s0x%-16llX%s\n", strName, ullValue, "Count");
     DisplayResultCommon(row, gbIsSuppressSet, gfp);
@@ -21,24 +22,23 @@ void CounterRow(const char* strName, unsigned long long ullValue, FILE* fp) {
 
 }  // namespace
 
-void DisplayThermalThrottle(unsigned char ucThrottling, FILE* fp) {
+void DisplayThermalThrottle(unsigned char ucThrottling) {
   static const char* const kLevels[] = {"No Thermal Throttle indicated", "Light Thermal Throttle indicated",
                                         "Heavy Thermal Throttle indicated", "Shutdown Throttle indicated"};
   if (ucThrottling > 3) return;
   char row[512];
   if (IsSmartJsonOutput()) {
-    snprintf(row, sizeof row, ",\n\n    \"SMART %s\": %d", "Thermal Throttle", ucThrottling);
-    PrintFormatSmartValues(fp, row);
+    AddSmartJsonMember(gpSmartJsonObject, "SMART Thermal Throttle", SmartJsonNumber(ucThrottling));
   } else {
     snprintf(row, sizeof row, "\n %-31s%-18d%s\n", "Thermal Throttle", ucThrottling, kLevels[ucThrottling]);
     DisplayResultCommon(row, gbIsSuppressSet, gfp);
   }
 }
 
-void ParseNVMEVUSmartLog(const NVME_VU_SMART_VARESK* sVUSmartData, FILE* fp) {
-  DisplayThermalThrottle(sVUSmartData->ThermalThrottle, fp);
-  CounterRow("ECRC Event", sVUSmartData->ullECRC, fp);
-  CounterRow("LCRC Event", sVUSmartData->ullLCRC, fp);
+void ParseNVMEVUSmartLog(const NVME_VU_SMART_VARESK* sVUSmartData) {
+  DisplayThermalThrottle(sVUSmartData->ThermalThrottle);
+  CounterRow("ECRC Event", sVUSmartData->ullECRC);
+  CounterRow("LCRC Event", sVUSmartData->ullLCRC);
 }
 
 QPX_STATUS DisplayNVMEVUSmartValues(DRIVE_INFO*, COMMONVARIABLES* pCommonVariables, NVME_VU_SMART_VARESK* sVUSmartData) {
@@ -48,7 +48,7 @@ QPX_STATUS DisplayNVMEVUSmartValues(DRIVE_INFO*, COMMONVARIABLES* pCommonVariabl
     snprintf(line, sizeof line, " %-31s%-34s\n", "Attribute Name", "Attribute Data");
     DisplayResultCommon(line, gbIsSuppressSet, gfp);
   }
-  ParseNVMEVUSmartLog(sVUSmartData, Jsonfp);
+  ParseNVMEVUSmartLog(sVUSmartData);
   return QPX_STATUS_SUCCESS;
 }
 
@@ -59,7 +59,7 @@ void PrintTemperature(unsigned int uiattrVal, FILE* fp, int* NVMEAttr, const cha
   if (IsSmartJsonOutput()) {
     char value[32];
     snprintf(value, sizeof value, " %d", nValue);
-    PrintSmartJsonRow(fp, NVMEAttr, strCopyString, strUnit, value);
+    AddSmartJsonRow(NVMEAttr, strCopyString, strUnit, value);
     return;
   }
   char row[512];

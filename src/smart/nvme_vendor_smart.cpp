@@ -1,6 +1,5 @@
 #include "smart/nvme_vendor_smart.h"
 
-#include "smart/smart_json_state.h"
 #include "smart/smart_rows.h"
 
 namespace {
@@ -96,7 +95,7 @@ template <size_t N>
 void PrintRows(const void* pRecord, const SMART_FIELD_ROW (&rows)[N], bool bVerbose, int* NVMEAttr,
                const size_t* pJsonOrder = nullptr) {
   static_assert(N > 0, "a log shows rows");
-  PrintSmartFieldRows(Jsonfp, Bytes(pRecord), rows, N, bVerbose, NVMEAttr, pJsonOrder);
+  PrintSmartFieldRows(nullptr, Bytes(pRecord), rows, N, bVerbose, NVMEAttr, pJsonOrder);
 }
 
 }  // namespace
@@ -106,7 +105,7 @@ QPX_STATUS DisplayVormelExtendedSmart(DRIVE_INFO*, NVME_VU_EXT_SMART_VORMEL_DATA
   const uint32_t flash = sSmart.LIFETIME_WRITES_TO_FLASH.Raw0_3;
   const uint32_t host = sSmart.LIFETIME_WRITE_FROM_HOST.Raw0_3;
   const uint32_t wamp = host ? flash / host : 0;
-  PrintSmartValueRow(Jsonfp, "WAmp", SMART_VALUE_U32, {wamp, 0}, "Gigabytes", false, NVMEAttr);
+  PrintSmartValueRow(nullptr, "WAmp", SMART_VALUE_U32, {wamp, 0}, "Gigabytes", false, NVMEAttr);
   return QPX_STATUS_SUCCESS;
 }
 

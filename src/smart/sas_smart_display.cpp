@@ -1,5 +1,7 @@
 #include "smart/sas_smart_display.h"
 
+#include <string>
+
 #include "base/printer.h"
 #include "smart/smart_json_state.h"
 
@@ -39,22 +41,17 @@ void ParseSASDriveSmartValues(PDRIVE_INFO pDrive) {
   }
 }
 
-void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, FILE* fp, bool IsJSONConsoleSet) {
+void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, cJSON* pObject) {
   int id = 0;
   for (const SAS_SMART_ROW& row : kRows) {
-    char text[512];
-    snprintf(text, sizeof text,
-             ",\n    \"Attribute ID %d\":{\n        \"Attribute Name\":\" %s\",\n        \"Attribute Unit\":\" %s\","
-             "\n        \"Attribute Value\":\" %u\"\n    }",
-             id++, row.strName, row.strJsonUnit, row.pfnValue(pDrive->SASDriveInfo.sSmart));
-    if (fp) fputs(text, fp);
-    if (IsJSONConsoleSet) PrintJSONConsoleValues(text);
+    const std::string value = " " + std::to_string(row.pfnValue(pDrive->SASDriveInfo.sSmart));
+    AddSmartAttributeMember(pObject, id++, row.strName, row.strJsonUnit, cJSON_CreateString(value.c_str()));
   }
 }
 
 void DisplaySASDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommonVariables) {
   if (pCommonVariables->bIsJsonFileSet || pCommonVariables->bIsJSONConsoleSet) {
-    ParseSASDriveJSONSmartValues(pDrive, Jsonfp, pCommonVariables->bIsJSONConsoleSet);
+    ParseSASDriveJSONSmartValues(pDrive, gpSmartJsonObject);
     return;
   }
   char line[512];

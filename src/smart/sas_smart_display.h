@@ -2,7 +2,7 @@
 // drive record, as a table or as JSON attribute objects.
 #pragma once
 
-#include <cstdio>
+#include <cjson/cJSON.h>
 
 #include "cli/run_options.h"
 #include "record/drive_info.h"
@@ -11,5 +11,5 @@
 void DisplaySASDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommonVariables);
 // The six text rows.
 void ParseSASDriveSmartValues(PDRIVE_INFO pDrive);
-// The six JSON objects, to fp when given and to the console when asked.
-void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, FILE* fp, bool IsJSONConsoleSet);
+// The six attribute members, added to pObject.
+void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, cJSON* pObject);

@@ -265,11 +265,6 @@ void PrintVerboseHeadings() {
         "RAW_DATA", "Threshold");
 }
 
-void PrintJsonPiece(FILE* fp, bool bConsole, const std::string& text) {
-  if (bConsole) PrintJSONConsoleValues(text.c_str());
-  if (fp) fputs(text.c_str(), fp);
-}
-
 // The fixed JSON names of some ids, whatever the model and customer.
 const char* JsonName(int id, DRIVE_MODEL m) {
   switch (id) {
@@ -326,7 +321,7 @@ void DisplayClientDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommonV
   GetDriveCustomer(pDrive, &customer);
   const SATA_SMART_ATTRIBUTE* attrs = pDrive->SataDriveInfo.aSmartAttributes;
   if (pCommonVariables->bIsJsonFileSet || pCommonVariables->bIsJSONConsoleSet) {
-    ParseClientDriveJsonSmartValues(attrs, Jsonfp, pDrive->eModel, customer, pCommonVariables->bIsJSONConsoleSet);
+    ParseClientDriveJsonSmartValues(attrs, gpSmartJsonObject, pDrive->eModel, customer);
     return;
   }
   if (!pCommonVariables->bIsVUAttributeSet) PrintDeviceHeader(pDrive, pCommonVariables);
@@ -388,8 +383,8 @@ void DisplayNonClientDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pComm
   }
 }
 
-void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, FILE* fp, DRIVE_MODEL m,
-                                     DRIVE_CUSTOMER c, bool bIsJSONConsoleSet) {
+void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, cJSON* pObject, DRIVE_MODEL m,
+                                     DRIVE_CUSTOMER c) {
   for (int i = 0; i < SATA_SMART_ENTRY_COUNT; ++i) {
     const SATA_SMART_ATTRIBUTE& a = pSmartAttribute[i];
     const int id = a.ucAttributeId;
@@ -398,49 +393,41 @@ void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute
     GetClientDriveSATA_SMART_ATTRIBUTEString(id, kTextSize, name, m, c);
     GetClientDriveSATA_SMART_ATTRIBUTELegend(id, kTextSize, legend, m, c);
     const char* strFixed = JsonName(id, m);
-    std::string value;
     const bool bTemperature = id == 190 || id == 194;
+    unsigned long long value = RawValue(a, false);
     if (id == 242 && !IsSmiModel(m) && !IsCustomer(c, {VARN, ZORVEK}) &&
         !(Between(m, S6K20ECO, S6K20MAX) && IsCustomer(c, {UZR, JXI})) &&
         !(In(m, {S3R60, S3R80, S3W50}) && c == JXI))
-      value = Format(": %d", static_cast<uint8_t>(100 - a.ucValue));
+      value = static_cast<uint8_t>(100 - a.ucValue);
     else if (bTemperature && m == RK280)
-      value = Format(": %d", LowestRawByte(a));
+      value = LowestRawByte(a);
     else if (bTemperature)
-      value = Format(": %d", RawWord(a, 0));
+      value = RawWord(a, 0);
     else if ((id == 238 && In(m, {S3R60, S3W50}) && c == VARN) ||
              (id == 202 && (In(m, {JV470, JV620}) || Between(m, S3R60, RK350) || Between(m, RK710, RK591) ||
                             Between(m, JV621, DASK1))))
-      value = Format(": %u", a.ucValue);
-    else
-      value = Format(": %llu", RawValue(a, false));
-    std::string text = Format(",\n    \"Attribute ID %d\":{", id);
-    text += Format("\n        \"Attribute Name\":\" %s\"", strFixed ? strFixed : name);
-    text += Format(",\n        \"Attribute Unit\":\" %s\"", legend);
-    text += ",\n        \"Attribute Value\"" + value;
+      value = a.ucValue;
+    cJSON* attr = cJSON_CreateObject();
+    cJSON_AddItemToObject(attr, "Attribute Name", cJSON_CreateString((std::string(" ") + (strFixed ? strFixed : name)).c_str()));
+    cJSON_AddItemToObject(attr, "Attribute Unit", cJSON_CreateString((std::string(" ") + legend).c_str()));
+    cJSON_AddItemToObject(attr, "Attribute Value", SmartJsonNumber(value));
     if (bTemperature && !IsSmiModel(m) && m != RK350) {
       char derived[kTextSize + 1];
       GetClientDriveSATA_SMART_ATTRIBUTELegend(id + 100, kTextSize, derived, m, c);
-      text += Format(",\n        \"Attribute Unit1\":\" %s\"", derived);
-      text += Format(",\n        \"Attribute Value1\": %u", static_cast<uint8_t>(100 - a.ucWorst));
+      cJSON_AddItemToObject(attr, "Attribute Unit1", cJSON_CreateString((std::string(" ") + derived).c_str()));
+      cJSON_AddItemToObject(attr, "Attribute Value1", SmartJsonNumber(static_cast<uint8_t>(100 - a.ucWorst)));
     }
-    text += "\n    }";
-    PrintJsonPiece(fp, bIsJSONConsoleSet, text);
+    AddSmartJsonMember(pObject, ("Attribute ID " + std::to_string(id)).c_str(), attr);
   }
 }
 
-void ParseNonClientDriveJsonSmartValues(PDRIVE_INFO pDrive, FILE* fp, bool bIsJSONConsoleSet) {
+void ParseNonClientDriveJsonSmartValues(PDRIVE_INFO pDrive, cJSON* pObject) {
   for (const SATA_SMART_ATTRIBUTE& a : pDrive->SataDriveInfo.aSmartAttributes) {
-    const int id = a.ucAttributeId;
-    if (id == 0) continue;
+    if (a.ucAttributeId == 0) continue;
     char name[kTextSize + 1], legend[kTextSize + 1];
-    GetClientDriveSATA_SMART_ATTRIBUTEStringCommon(id, kTextSize, name);
-    GetClientDriveSATA_SMART_ATTRIBUTELegendCommon(id, kTextSize, legend);
-    std::string text = Format(",\n    \"Attribute ID %d\":{", id);
-    text += Format("\n        \"Attribute Name\":\" %s\"", name);
-    text += Format(",\n        \"Attribute Unit\":\" %s\"", legend);
-    text += Format(",\n        \"Attribute Value\":\" %d\"", a.ucValue);
-    text += "\n    }";
-    PrintJsonPiece(fp, bIsJSONConsoleSet, text);
+    GetClientDriveSATA_SMART_ATTRIBUTEStringCommon(a.ucAttributeId, kTextSize, name);
+    GetClientDriveSATA_SMART_ATTRIBUTELegendCommon(a.ucAttributeId, kTextSize, legend);
+    AddSmartAttributeMember(pObject, a.ucAttributeId, name, legend,
+                            cJSON_CreateString((" " + std::to_string(a.ucValue)).c_str()));
   }
 }

@@ -4,6 +4,7 @@
 // numeric table of another maker's drive, and their JSON forms.
 #pragma once
 
+#include <cjson/cJSON.h>
 #include <cstdio>
 
 #include "base/status.h"
@@ -30,8 +31,7 @@ void ParseClientDriveSMARTValuesVerbosely(PDRIVE_INFO pDrive);
 // The numeric table of a drive of another maker (model 0).
 void DisplayNonClientDriveSmartValues(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommonVariables);
 
-// The JSON members of the attributes (each written to fp when given and to
-// the console printer when bIsJSONConsoleSet).
-void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, FILE* fp, DRIVE_MODEL eModel,
-                                     DRIVE_CUSTOMER customerName, bool bIsJSONConsoleSet);
-void ParseNonClientDriveJsonSmartValues(PDRIVE_INFO pDrive, FILE* fp, bool bIsJSONConsoleSet);
+// The attributes as members "Attribute ID <id>" of pObject.
+void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, cJSON* pObject, DRIVE_MODEL eModel,
+                                     DRIVE_CUSTOMER customerName);
+void ParseNonClientDriveJsonSmartValues(PDRIVE_INFO pDrive, cJSON* pObject);

@@ -109,10 +109,8 @@ void ShowSataDrive(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommon, bool bVerbose, 
     if (status != QPX_STATUS_SUCCESS) *pRunStatus = status;
     return;
   }
-  if (pCommon->bIsJsonFileSet) {
-    ParseNonClientDriveJsonSmartValues(pDrive, Jsonfp, pCommon->bIsJSONConsoleSet);
-  } else if (pCommon->bIsJSONConsoleSet) {
-    ParseNonClientDriveJsonSmartValues(pDrive, Jsonfp, true);
+  if (pCommon->bIsJsonFileSet || pCommon->bIsJSONConsoleSet) {
+    ParseNonClientDriveJsonSmartValues(pDrive, gpSmartJsonObject);
   } else if (!bVerbose) {
     DisplayNonClientDriveSmartValues(pDrive, pCommon);
   } else {

@@ -41,11 +41,6 @@ int TakeId(int* pCounter) { return pCounter ? (*pCounter)++ : 0; }
 
 }  // namespace
 
-void PrintFormatSmartValues(FILE* fp, const char* strTempString) {
-  if (fp) fputs(strTempString, fp);
-  if (IsJsonConsoleSet) PrintJSONConsoleValues(strTempString);
-}
-
 void PrintSmartTextRow(FILE* fp, const char* strRow) {
   if (fp)
     fputs(strRow, fp);
@@ -53,14 +48,9 @@ void PrintSmartTextRow(FILE* fp, const char* strRow) {
     DisplayResultCommon(strRow, gbIsSuppressSet, gfp);
 }
 
-void PrintSmartJsonRow(FILE* fp, int* pCounter, const char* strName, const char* strUnit,
-                       const char* strValue, bool bFirst) {
-  char row[kRowSize];
-  snprintf(row, sizeof row,
-           "%s\n    \"Attribute ID %d\":{\n        \"Attribute Name\":\" %s\",\n        \"Attribute Unit\":\" %s\","
-           "\n        \"Attribute Value\":\"%s\"\n    }",
-           bFirst ? "" : ",", TakeId(pCounter), strName, strUnit, strValue);
-  PrintFormatSmartValues(fp, row);
+void AddSmartJsonRow(int* pCounter, const char* strName, const char* strUnit, const char* strValue) {
+  const int nId = TakeId(pCounter);
+  AddSmartAttributeMember(gpSmartJsonObject, nId, strName, strUnit, cJSON_CreateString(strValue));
 }
 
 void FormatCommas(unsigned long long ullVal, char* strOutBuf) {
@@ -78,7 +68,7 @@ void FormatSMARTAttributeString(const char* strDescription, unsigned long long u
     // The plain form of a counter below 2^64 keeps the zero high half in front.
     const std::string value = (bIsVerboseSet || ullUpper) ? decimal : "0" + decimal;
     int nId = attrId;
-    PrintSmartJsonRow(fp, &nId, strDescription, strLegend, (" " + value).c_str());
+    AddSmartJsonRow(&nId, strDescription, strLegend, (" " + value).c_str());
     return;
   }
   if (bIsVerboseSet) {
@@ -127,7 +117,7 @@ void PrintSmartValueRow(FILE* fp, const char* strName, SMART_VALUE_KIND eKind, S
       break;
   }
   if (IsSmartJsonOutput()) {
-    PrintSmartJsonRow(fp, pCounter, strName, strUnit, (std::string(" ") + text).c_str());
+    AddSmartJsonRow(pCounter, strName, strUnit, (std::string(" ") + text).c_str());
     return;
   }
   char row[kRowSize];

@@ -7,27 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 
-// Writes a JSON row unchanged to fp when given, and to the console JSON
-// printer when IsJsonConsoleSet.
-void PrintFormatSmartValues(FILE* fp, const char* strTempString);
-
 // Writes a text row to fp when given, else through the run's printer.
 void PrintSmartTextRow(FILE* fp, const char* strRow);
 
-// Writes one JSON attribute object: ",\n    \"Attribute ID <id>\":{...}"
-// (without the leading comma when bFirst). strValue is the text after the
-// opening quote of the value, its leading blank included. The ID is the
-// counter's value, which is then advanced; 0 without a counter.
-void PrintSmartJsonRow(FILE* fp, int* pCounter, const char* strName, const char* strUnit,
-                       const char* strValue, bool bFirst = false);
+// Adds one attribute member to gpSmartJsonObject with the text value strValue
+// (its leading blank included). The ID is the counter's value, which is then
+// advanced; 0 without a counter.
+void AddSmartJsonRow(int* pCounter, const char* strName, const char* strUnit, const char* strValue);
 
 // The decimal digits of ullVal with a comma between groups of three and one
 // blank after the last digit: 1234567 gives "1,234,567 ". strOutBuf holds at
 // least 28 bytes.
 void FormatCommas(unsigned long long ullVal, char* strOutBuf);
 
-// One row of a 128-bit counter (ullUpper * 2^64 + ullLower), text or JSON by
-// the JSON state. strEmptySpaces is a 20-byte scratch buffer for the spacing
+// One row of a 128-bit counter (ullUpper * 2^64 + ullLower), text (to fp, or
+// the run's printer) or JSON by the JSON state. strEmptySpaces is a 20-byte scratch buffer for the spacing
 // of the plain text form; attrId is the row's Attribute ID.
 void FormatSMARTAttributeString(const char* strDescription, unsigned long long ullUpper,
                                 unsigned long long ullLower, char* strEmptySpaces, const char* strLegend,

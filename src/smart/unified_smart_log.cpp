@@ -45,11 +45,6 @@ void Print(FILE* fp, const char* text) {
     DisplayResultCommon(text, gbIsSuppressSet, gfp);
 }
 
-void PrintJson(FILE* fp, bool bConsole, const std::string& text) {
-  if (fp) fputs(text.c_str(), fp);
-  if (bConsole) PrintJSONConsoleValues(text.c_str());
-}
-
 // The whole log in a new buffer, or the failure status.
 int ReadUnifiedLog(PDRIVE_INFO pDrive, std::unique_ptr<unsigned char[]>* pBuffer, int* pnSize) {
   *pnSize = 0;
@@ -97,31 +92,25 @@ void ParseUnifiedSMARTLog(const unsigned char* pBuffer, int nBufferSize, FILE* f
   }
 }
 
-void ParseUnifiedSMARTLogJSONValues(const unsigned char* pBuffer, int nBufferSize, FILE* fp, bool bIsJSONConsoleSet,
+void ParseUnifiedSMARTLogJSONValues(const unsigned char* pBuffer, int nBufferSize, cJSON* pObject,
                                     bool bIsVUAttributeSet) {
-  char text[1024];
-  if (bIsVUAttributeSet) {
-    std::string open = "{\n";
-    if (gpQuveraDrive && gpQuveraDrive->eDriveType != NVME)
-      open += gpQuveraDrive->SataDriveInfo.bSMARTEnabled ? "    \"SMART\": \"enabled\"" : "    \"SMART\": \"disabled\"";
-    PrintJson(fp, bIsJSONConsoleSet, open);
-  }
+  if (bIsVUAttributeSet && gpQuveraDrive && gpQuveraDrive->eDriveType != NVME)
+    AddSmartJsonMember(pObject, "SMART",
+                       cJSON_CreateString(gpQuveraDrive->SataDriveInfo.bSMARTEnabled ? "enabled" : "disabled"));
   const int n = EntryCount(pBuffer, nBufferSize);
   for (int i = 0; i < n; ++i) {
     const UNIFIED_SATA_SMART_ATTRIBUTE_ENTRY e = Entry(pBuffer, i);
     if (e.usAttributeId == 0) continue;
     if (e.usAttributeId == kAssertCountId) {
-      snprintf(text, sizeof text, ",\n\n    \"SMART %s\": %llu,\n\n    \"SMART %s\": %llu,\n\n    \"SMART %s\": %llu",
-               kAssertNames[0], AssertCounter(e.ullDataValue, 0), kAssertNames[1], AssertCounter(e.ullDataValue, 1),
-               kAssertNames[2], AssertCounter(e.ullDataValue, 2));
-    } else {
-      char name[256];
-      GetUnifiedSMARTAttributeString(e.usAttributeId, 255, name);
-      snprintf(text, sizeof text, ",\n\n    \"SMART %s\": %llu", name, static_cast<unsigned long long>(e.ullDataValue));
+      for (int k = 0; k < 3; ++k)
+        AddSmartJsonMember(pObject, (std::string("SMART ") + kAssertNames[k]).c_str(),
+                           SmartJsonNumber(AssertCounter(e.ullDataValue, k)));
+      continue;
     }
-    PrintJson(fp, bIsJSONConsoleSet, text);
+    char name[256];
+    GetUnifiedSMARTAttributeString(e.usAttributeId, 255, name);
+    AddSmartJsonMember(pObject, (std::string("SMART ") + name).c_str(), SmartJsonNumber(e.ullDataValue));
   }
-  if (bIsVUAttributeSet) PrintJson(fp, bIsJSONConsoleSet, "\n}");
 }
 
 QPX_STATUS DisplayUnifiedSMARTLog(PCOMMONVARIABLES pCommon, bool bIsStatusRequired) {
@@ -134,34 +123,40 @@ QPX_STATUS DisplayUnifiedSMARTLog(PCOMMONVARIABLES pCommon, bool bIsStatusRequir
     if (bIsStatusRequired) PrintErrorMessageCommon(status, strName, kFailed, gbIsSuppressSet, gfp);
     return static_cast<QPX_STATUS>(status);
   }
-  FILE* fp = nullptr;
-  if (pCommon->bIsJsonFileSet) {
-    IsJsonFileSet = true;
-    if (bIsStatusRequired) {
-      fp = fopen(pCommon->strJsonFileName, "a");
-      if (!fp) {
-        LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", pCommon->strJsonFileName);
-        PrintErrorMessageCommon(QPX_STATUS_INSUFFICIENT_RESOURCES, strName, kFailed, gbIsSuppressSet, gfp);
-        return QPX_STATUS_INSUFFICIENT_RESOURCES;
-      }
-    } else {
-      fp = Jsonfp;
-    }
-    ParseUnifiedSMARTLogJSONValues(buffer.get(), size, fp, pCommon->bIsJSONConsoleSet, bIsStatusRequired);
-  } else if (pCommon->bIsJSONConsoleSet) {
-    ParseUnifiedSMARTLogJSONValues(buffer.get(), size, nullptr, true, bIsStatusRequired);
-  } else {
+  if (!pCommon->bIsJsonFileSet && !pCommon->bIsJSONConsoleSet) {
     ParseUnifiedSMARTLog(buffer.get(), size, nullptr);
-  }
-  if (bIsStatusRequired) {
-    if (pCommon->bIsJsonFileSet)
-      PrintErrorMessageCommon(0, strName,
-                              "Unified SMART attributes in JSON format are retrieved and saved successfully in the "
-                              "specified json file",
-                              gbIsSuppressSet, gfp);
-    else if (!pCommon->bIsJSONConsoleSet)
+    if (bIsStatusRequired)
       PrintErrorMessageCommon(0, strName, "Unified SMART attributes are retrieved successfully", gbIsSuppressSet, gfp);
-    if (fp) fclose(fp);
+    return QPX_STATUS_SUCCESS;
+  }
+  IsJsonFileSet = IsJsonFileSet || pCommon->bIsJsonFileSet;
+  if (!bIsStatusRequired) {
+    // A member of the caller's document.
+    ParseUnifiedSMARTLogJSONValues(buffer.get(), size, gpSmartJsonObject, false);
+    return QPX_STATUS_SUCCESS;
+  }
+  // A document of its own: appended to the JSON file, and on the console.
+  FILE* fp = nullptr;
+  if (pCommon->bIsJsonFileSet && !(fp = fopen(pCommon->strJsonFileName, "a"))) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", pCommon->strJsonFileName);
+    PrintErrorMessageCommon(QPX_STATUS_INSUFFICIENT_RESOURCES, strName, kFailed, gbIsSuppressSet, gfp);
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  cJSON* doc = cJSON_CreateObject();
+  ParseUnifiedSMARTLogJSONValues(buffer.get(), size, doc, true);
+  char* text = cJSON_Print(doc);
+  cJSON_Delete(doc);
+  if (text) {
+    if (fp) fputs(text, fp);
+    if (pCommon->bIsJSONConsoleSet) PrintJSONConsoleValues(text);
+    cJSON_free(text);
+  }
+  if (fp) {
+    fclose(fp);
+    PrintErrorMessageCommon(0, strName,
+                            "Unified SMART attributes in JSON format are retrieved and saved successfully in the "
+                            "specified json file",
+                            gbIsSuppressSet, gfp);
   }
   return QPX_STATUS_SUCCESS;
 }

@@ -39,24 +39,25 @@ struct CounterCase {
 
 class CounterRowTest : public testing::TestWithParam<CounterCase> {};
 
-std::string CounterRow(const CounterCase& c, bool bVerbose, bool bJson) {
-  IsJsonConsoleSet = bJson;
-  const std::string out = Printed([&] {
+std::string CounterRow(const CounterCase& c, bool bVerbose) {
+  return Printed([&] {
     char spaces[20];
     FormatSMARTAttributeString("Data Units Read", c.ullUpper, c.ullLower, spaces, "Units", 4, nullptr, bVerbose);
   });
-  IsJsonConsoleSet = false;
-  return out;
 }
 
 TEST_P(CounterRowTest, PlainVerboseAndJsonForms) {
   const CounterCase& c = GetParam();
-  EXPECT_EQ(CounterRow(c, false, false), std::string("\n Data Units Read                ") + c.strPlain + "Units\n");
-  EXPECT_EQ(CounterRow(c, true, false), std::string("Data Units Read                \t\t: ") + c.strVerbose + "Units\n");
-  EXPECT_EQ(CounterRow(c, false, true),
-            std::string(",\n    \"Attribute ID 4\":{\n        \"Attribute Name\":\" Data Units Read\",\n        "
-                        "\"Attribute Unit\":\" Units\",\n        \"Attribute Value\":\" ") +
-                c.strJson + "\"\n    }");
+  EXPECT_EQ(CounterRow(c, false), std::string("\n Data Units Read                ") + c.strPlain + "Units\n");
+  EXPECT_EQ(CounterRow(c, true), std::string("Data Units Read                \t\t: ") + c.strVerbose + "Units\n");
+  cJSON* json = smarttest::Collected([&] {
+    char spaces[20];
+    FormatSMARTAttributeString("Data Units Read", c.ullUpper, c.ullLower, spaces, "Units", 4, nullptr, false);
+  });
+  EXPECT_EQ(smarttest::Text(json, "Attribute ID 4", "Attribute Name"), " Data Units Read");
+  EXPECT_EQ(smarttest::Text(json, "Attribute ID 4", "Attribute Unit"), " Units");
+  EXPECT_EQ(smarttest::Text(json, "Attribute ID 4", "Attribute Value"), std::string(" ") + c.strJson);
+  cJSON_Delete(json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,22 +169,19 @@ TEST(NvmeHealthDisplayTest, CelsiusDriverIsShownAlikeAtEveryCall) {
             std::string::npos);
 }
 
-TEST(NvmeHealthJsonTest, RowsFormOneObjectWithCountedIds) {
+TEST(NvmeHealthJsonTest, RowsAreMembersWithCountedIds) {
   NVME_SMART_DATA s = HealthLog(0x05, 0);
   s.usTempSensor1 = 300;
   int counter = 0;
-  IsJsonConsoleSet = true;
-  const std::string rows = Printed([&] { ParseNVMESmartLog(&s, nullptr, P8M60PRO, &counter, false); });
-  IsJsonConsoleSet = false;
-  cJSON* doc = cJSON_Parse(("{" + rows + "}").c_str());
-  ASSERT_NE(doc, nullptr) << rows;
+  std::string text;
+  cJSON* doc = smarttest::Collected([&] { text = Printed([&] { ParseNVMESmartLog(&s, nullptr, P8M60PRO, &counter, false); }); });
+  EXPECT_EQ(text, "");
   // Two warning rows, four small values, ten counters, two times, two
   // thresholds, one sensor and four thermal counts.
   EXPECT_EQ(cJSON_GetArraySize(doc), 25);
   EXPECT_EQ(counter, 25);
-  EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(doc, "Attribute ID 1"),
-                                                "Attribute Unit")->valuestring,
-               " ReliabilityTrip");
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 1", "Attribute Unit"), " ReliabilityTrip");
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 2", "Attribute Value"), " 35");   // 308 K
   cJSON_Delete(doc);
 }
 

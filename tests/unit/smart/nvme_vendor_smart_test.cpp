@@ -127,16 +127,13 @@ TEST(VendorSmartLogTest, SabruneVTextAndJsonOrders) {
   EXPECT_NE(text.find(Row("Enter PS4 Count HMB Off", "4092785136", "Count")), std::string::npos);
   EXPECT_LT(text.find("Enter PS4 Count HMB Off"), text.find("HMB Corruption Count"));
 
-  IsJsonConsoleSet = true;
-  const std::string json = Printed([&] { DisplaySabruneVExtendedSmart(nullptr, log, &o, &counter); });
-  IsJsonConsoleSet = false;
+  cJSON* doc = smarttest::Collected([&] { DisplaySabruneVExtendedSmart(nullptr, log, &o, &counter); });
   EXPECT_EQ(counter, 28);
-  cJSON* doc = cJSON_Parse(("{\"head\": 0" + json + "}").c_str());
-  ASSERT_NE(doc, nullptr) << json;
+  EXPECT_EQ(cJSON_GetArraySize(doc), 21);
   auto value = [&](int id) {
-    const cJSON* row = cJSON_GetObjectItemCaseSensitive(doc, ("Attribute ID " + std::to_string(id)).c_str());
-    return std::string(cJSON_GetObjectItemCaseSensitive(row, "Attribute Name")->valuestring) + "=" +
-           cJSON_GetObjectItemCaseSensitive(row, "Attribute Value")->valuestring;
+    const std::string member = "Attribute ID " + std::to_string(id);
+    return smarttest::Text(doc, member.c_str(), "Attribute Name") + "=" +
+           smarttest::Text(doc, member.c_str(), "Attribute Value");
   };
   EXPECT_EQ(value(9), " Program Fail Counts= 0x9f9e9d9c9b9a99989796959493929190");
   EXPECT_EQ(value(21), " HMB Corruption Count= 3890669028");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/printer.h"
+#include "smart/smart_json_state.h"
 
 namespace smarttest {
 
@@ -30,6 +31,33 @@ inline std::string Printed(const std::function<void()>& run) {
   gfp = previous;
   gbIsSuppressSet = suppressed;
   return text;
+}
+
+// The JSON members the code adds while the SMART output is in its JSON form;
+// the caller frees the object.
+inline cJSON* Collected(const std::function<void()>& run) {
+  cJSON* const object = cJSON_CreateObject();
+  IsJsonConsoleSet = true;
+  gpSmartJsonObject = object;
+  run();
+  gpSmartJsonObject = nullptr;
+  IsJsonConsoleSet = false;
+  return object;
+}
+
+// The object as printed and parsed back (numbers kept as raw digits become
+// numbers); frees pObject.
+inline cJSON* Reparsed(cJSON* pObject) {
+  char* text = cJSON_Print(pObject);
+  cJSON_Delete(pObject);
+  cJSON* parsed = cJSON_Parse(text);
+  cJSON_free(text);
+  return parsed;
+}
+
+inline std::string Text(const cJSON* pObject, const char* strMember, const char* strField) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(pObject, strMember), strField);
+  return cJSON_IsString(item) ? item->valuestring : (item ? "<not text>" : "<none>");
 }
 
 }  // namespace smarttest

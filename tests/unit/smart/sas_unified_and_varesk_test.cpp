@@ -38,12 +38,12 @@ TEST(SasSmartTest, TextRowsAndJsonObjects) {
   EXPECT_NE(text.find("Start-Stop Cycles              3000000000\t\tCycles\n\n"), std::string::npos);
   o.bIsSMARTAndListInfoSet = true;
   EXPECT_EQ(Printed([&] { DisplaySASDriveSmartValues(d, &o); }).substr(0, 2), "\nA");
-  const std::string json = Printed([&] { ParseSASDriveJSONSmartValues(d, nullptr, true); });
-  cJSON* doc = cJSON_Parse(("{\"head\": 0" + json + "}").c_str());
-  ASSERT_NE(doc, nullptr) << json;
-  const cJSON* life = cJSON_GetObjectItemCaseSensitive(doc, "Attribute ID 3");
-  EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(life, "Attribute Unit")->valuestring, " Percent");
-  EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(life, "Attribute Value")->valuestring, " 6");
+  cJSON* doc = cJSON_CreateObject();
+  ParseSASDriveJSONSmartValues(d, doc);
+  EXPECT_EQ(cJSON_GetArraySize(doc), 6);
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 3", "Attribute Unit"), " Percent");
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 3", "Attribute Value"), " 6");
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 2", "Attribute Value"), " 3000000000");
   cJSON_Delete(doc);
 }
 
@@ -76,17 +76,22 @@ TEST(UnifiedSmartLogTest, RowsAreBoundedByTheBytesRead) {
   EXPECT_EQ(Printed([&] { ParseUnifiedSMARTLog(image.data(), 10, nullptr); }), heading);   // shorter than a header
 }
 
-TEST(UnifiedSmartLogTest, JsonWithBracesParses) {
+TEST(UnifiedSmartLogTest, JsonMembersWithTheSmartState) {
   DRIVE_INFO* d = Drive(SATA);
   d->SataDriveInfo.bSMARTEnabled = true;
   DRIVE_INFO* const previous = gpQuveraDrive;
   gpQuveraDrive = d;
-  const auto image = UnifiedLog(2, {{72, 0, 0, 0, 0, 0, 100, 99, 1, 0, 2, 0, 3, 0}, {110, 0, 0, 0, 0, 0, 1, 1, 7}});
-  const std::string json =
-      Printed([&] { ParseUnifiedSMARTLogJSONValues(image.data(), static_cast<int>(image.size()), nullptr, true, true); });
+  const auto image = UnifiedLog(2, {{72, 0, 0, 0, 0, 0, 100, 99, 1, 0, 2, 0, 3, 0},
+                                    {5, 0, 0, 0, 0, 0, 1, 1, 255, 255, 255, 255, 255, 255, 255, 255}});
+  cJSON* doc = cJSON_CreateObject();
+  ParseUnifiedSMARTLogJSONValues(image.data(), static_cast<int>(image.size()), doc, true);
   gpQuveraDrive = previous;
-  cJSON* doc = cJSON_Parse(json.c_str());
-  ASSERT_NE(doc, nullptr) << json;
+  char* text = cJSON_PrintUnformatted(doc);
+  // A 64-bit raw value keeps all its digits.
+  EXPECT_NE(std::string(text).find("\"SMART Power-On Hours Count\":18446744073709551615"), std::string::npos) << text;
+  cJSON_free(text);
+  doc = smarttest::Reparsed(doc);
+  ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(doc, "SMART")->valuestring, "enabled");
   EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(doc, "SMART Total FW Asserts")->valueint, 3);
   EXPECT_EQ(cJSON_GetArraySize(doc), 5);
@@ -98,15 +103,16 @@ TEST(VareskSmartTest, ThrottleLevelsAndCounters) {
   memset(&rec, 0, sizeof rec);
   rec.ThermalThrottle = 2;
   rec.ullECRC = 0xABCull;
-  EXPECT_EQ(Printed([&] { ParseNVMEVUSmartLog(&rec, nullptr); }),
+  EXPECT_EQ(Printed([&] { ParseNVMEVUSmartLog(&rec); }),
             "\n Thermal Throttle               2                 Heavy Thermal Throttle indicated\n"
             "\n ECRC Event                     0xABC             Count\n"
             "\n LCRC Event                     0x0               Count\n");
-  EXPECT_EQ(Printed([&] { DisplayThermalThrottle(4, nullptr); }), "");
-  IsJsonConsoleSet = true;
-  const std::string json = Printed([&] { ParseNVMEVUSmartLog(&rec, nullptr); });
-  IsJsonConsoleSet = false;
-  EXPECT_EQ(json, ",\n\n    \"SMART Thermal Throttle\": 2,\n\n    \"SMART ECRC Event\": \"0xABC\",\n\n    \"SMART LCRC Event\": \"0x0\"");
+  EXPECT_EQ(Printed([&] { DisplayThermalThrottle(4); }), "");
+  cJSON* doc = smarttest::Collected([&] { ParseNVMEVUSmartLog(&rec); });
+  char* text = cJSON_PrintUnformatted(doc);
+  EXPECT_STREQ(text, "{\"SMART Thermal Throttle\":2,\"SMART ECRC Event\":\"0xABC\",\"SMART LCRC Event\":\"0x0\"}");
+  cJSON_free(text);
+  cJSON_Delete(doc);
 }
 
 TEST(VareskSmartTest, TemperatureRowShowsItsValue) {

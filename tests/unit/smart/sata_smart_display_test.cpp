@@ -158,14 +158,15 @@ TEST(SataOtherMakerTableTest, OneTabSeparatedRowPerAttribute) {
   EXPECT_EQ(Printed([&] { DisplayNonClientDriveSmartValues(d, &options); }).substr(0, 4), "\n ID");
 }
 
-TEST(SataJsonTest, MembersParseAsOneObject) {
+TEST(SataJsonTest, MembersWithFixedNamesAndNumbers) {
   Table t;
   t.a[0] = Attr(9, 100, 1832);
   t.a[1] = Attr(194, 67, 0x002D001E0021ull);
   t.a[2] = Attr(242, 97, 0);
-  const std::string rows = Printed([&] { ParseClientDriveJsonSmartValues(t.a, nullptr, JV470, QUVERA, true); });
-  cJSON* doc = cJSON_Parse(("{\"SMART\": \"enabled\"" + rows + "}").c_str());
-  ASSERT_NE(doc, nullptr) << rows;
+  cJSON* doc = cJSON_CreateObject();
+  ParseClientDriveJsonSmartValues(t.a, doc, JV470, QUVERA);
+  doc = smarttest::Reparsed(doc);
+  ASSERT_NE(doc, nullptr);
   const cJSON* temp = cJSON_GetObjectItemCaseSensitive(doc, "Attribute ID 194");
   EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(temp, "Attribute Name")->valuestring, " Current Temperature in C");
   EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(temp, "Attribute Value")->valueint, 33);
