@@ -1,5 +1,6 @@
 #include "smart/nvme_smart_display.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/printer.h"
@@ -167,11 +168,20 @@ QPX_STATUS ParseNVMESmartValues(DRIVE_INFO* pDrive, FILE* fp, COMMONVARIABLES* p
     record.usCCTEMP = nvme.sControllerIdentify.admin_command_capabilities.usCCTEMP;
     if (pDrive->eDriveType == NVME && nvme.eDriverType == WINDOWS81_INBOX_DRIVER) {
       // That driver reports the temperatures in Celsius already.
-      uint16_t* temps[] = {&record.usWCTEMP,      &record.usCCTEMP,      &record.usTemperature,
-                           &record.usTempSensor1, &record.usTempSensor2, &record.usTempSensor3,
-                           &record.usTempSensor4, &record.usTempSensor5, &record.usTempSensor6,
-                           &record.usTempSensor7, &record.usTempSensor8};
-      for (uint16_t* t : temps) *t = static_cast<uint16_t>(*t + kKelvinOffset);
+      const size_t temps[] = {
+          offsetof(NVME_SMART_DATA, usWCTEMP),      offsetof(NVME_SMART_DATA, usCCTEMP),
+          offsetof(NVME_SMART_DATA, usTemperature), offsetof(NVME_SMART_DATA, usTempSensor1),
+          offsetof(NVME_SMART_DATA, usTempSensor2), offsetof(NVME_SMART_DATA, usTempSensor3),
+          offsetof(NVME_SMART_DATA, usTempSensor4), offsetof(NVME_SMART_DATA, usTempSensor5),
+          offsetof(NVME_SMART_DATA, usTempSensor6), offsetof(NVME_SMART_DATA, usTempSensor7),
+          offsetof(NVME_SMART_DATA, usTempSensor8)};
+      uint8_t* bytes = reinterpret_cast<uint8_t*>(&record);
+      for (size_t at : temps) {  // the fields are unaligned in the packed record
+        uint16_t t;
+        memcpy(&t, bytes + at, sizeof t);
+        t = static_cast<uint16_t>(t + kKelvinOffset);
+        memcpy(bytes + at, &t, sizeof t);
+      }
     }
   }
   const bool bHeadings = !pCommonVariables->bIsJsonFileSet && !pCommonVariables->bIsJSONConsoleSet;

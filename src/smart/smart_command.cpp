@@ -1,6 +1,7 @@
 #include "smart/smart_command.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/log.h"
 #include "base/printer.h"
@@ -43,11 +44,14 @@ QPX_STATUS RunSelfTestBranch(PCOMMONVARIABLES pCommon) {
 
 QPX_STATUS RunSelectiveBranch(PCOMMONVARIABLES pCommon) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
-  const uint16_t* id = pDrive->SataDriveInfo.usIdentifyData;
-  const unsigned long long llSectors = static_cast<unsigned long long>(id[100]) |
-                                       static_cast<unsigned long long>(id[101]) << 16 |
-                                       static_cast<unsigned long long>(id[102]) << 32 |
-                                       static_cast<unsigned long long>(id[103]) << 48;
+  // Words 100-103 of the identify data, word 100 least significant (the
+  // words are unaligned in the packed record).
+  uint16_t words[4];
+  memcpy(words, reinterpret_cast<const uint8_t*>(pDrive->SataDriveInfo.usIdentifyData) + 200, sizeof words);
+  const unsigned long long llSectors = static_cast<unsigned long long>(words[0]) |
+                                       static_cast<unsigned long long>(words[1]) << 16 |
+                                       static_cast<unsigned long long>(words[2]) << 32 |
+                                       static_cast<unsigned long long>(words[3]) << 48;
   uint64_t* bounds[] = {&pCommon->ullStartingLBATestSpan1, &pCommon->ullEndngLBATestSpan1,
                         &pCommon->ullStartingLBATestSpan2, &pCommon->ullEndngLBATestSpan2,
                         &pCommon->ullStartingLBATestSpan3, &pCommon->ullEndngLBATestSpan3,

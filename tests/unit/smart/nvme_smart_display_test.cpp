@@ -161,8 +161,9 @@ TEST(NvmeHealthDisplayTest, CelsiusDriverIsShownAlikeAtEveryCall) {
   EXPECT_EQ(first, second);
   EXPECT_NE(first.find(" Device Temperature             35                Celsius\n"), std::string::npos);
   EXPECT_NE(first.find(" Warning Temperature Threshold  70                Celsius\n"), std::string::npos);
-  EXPECT_EQ(drive.NVMEDriveInfo.sSmart.usTemperature, 35);   // the record is left alone
-  EXPECT_EQ(drive.NVMEDriveInfo.sSmart.usWCTEMP, 0);
+  const uint16_t usTemperature = drive.NVMEDriveInfo.sSmart.usTemperature, usWCTEMP = drive.NVMEDriveInfo.sSmart.usWCTEMP;
+  EXPECT_EQ(usTemperature, 35);   // the record is left alone
+  EXPECT_EQ(usWCTEMP, 0);
   drive.NVMEDriveInfo.eDriverType = QUVERA_NVME_DRIVER;
   EXPECT_NE(Printed([&] { DisplayNVMESmartValues(&drive, &options, nullptr, false); })
                 .find(" Device Temperature             -238              Celsius\n"),
