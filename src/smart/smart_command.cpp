@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/printer.h"
+#include "cli/prompts.h"
 #include "cli/run_globals.h"
 #include "record/drive_info.h"
 #include "smart/self_test_runners.h"
@@ -25,8 +26,7 @@ QPX_STATUS NotSupported() {
 }
 
 // True when the user declined at the confirmation (never asked with -r).
-// The frame's prompt is not in this tree yet: nothing is asked.
-bool Declined() { return false; }
+bool Declined() { return !gbIsSuppressSet && AreYouSurePrompt() != 0; }
 
 QPX_STATUS RunSelfTestBranch(PCOMMONVARIABLES pCommon) {
   PDRIVE_INFO pDrive = gpQuveraDrive;

@@ -244,6 +244,30 @@ TEST(SmartCommandTest, SelfTestRequestsThatAreRefusedOrOutOfBounds) {
   }
 }
 
+TEST(SmartCommandTest, ADeclinedSelfTestSendsNothing) {
+  simtest::SimHost host;
+  host.ClearTrace();
+  // Standard input is empty: no answer is a "no".
+  e2e::RunResult r = e2e::RunQpxcli({"-S", "-t", "0", "-n", kRk590Name});
+  EXPECT_EQ(r.nExitStatus, 156) << r.strOut;
+  EXPECT_NE(r.strOut.find("Are you sure you want to continue(Y|N):"), std::string::npos);
+  EXPECT_NE(r.strOut.find("\nFailed to run SMART Short Self-Test\nCMD_STATUS   : Command aborted by the user \n"),
+            std::string::npos)
+      << r.strOut;
+  r = e2e::RunQpxcli({"-S", "-t", "1", "-n", kSasName});
+  EXPECT_EQ(r.nExitStatus, 156) << r.strOut;
+  EXPECT_NE(r.strOut.find("\nFailed to run Extended Self-Test\n"), std::string::npos) << r.strOut;
+  r = e2e::RunQpxcli({"-S", "-w", "0,max", "-n", kRk590Name});
+  EXPECT_EQ(r.nExitStatus, 156) << r.strOut;
+  EXPECT_NE(r.strOut.find("\nFailed to run SMART Selective Self-Test\nCMD_STATUS   : Command aborted"), std::string::npos)
+      << r.strOut;
+  for (const sim::TRACE_RECORD& t : host.Trace("ata")) {
+    EXPECT_NE(t.strTaskFile.substr(0, 2), "d4") << t.strLine;
+    EXPECT_NE(t.strTaskFile.substr(0, 2), "d6") << t.strLine;
+  }
+  for (const sim::TRACE_RECORD& t : host.Trace("scsi")) EXPECT_NE(t.nOpcode, 0x1D) << t.strLine;  // SEND DIAGNOSTIC
+}
+
 TEST(SmartCommandTest, ASelectiveTestOfADriveWithoutSectorsIsRefused) {
   simtest::SimHost host("demo", [](cJSON* root) { Set(root, "sata0", "sectors", "0"); });
   const e2e::RunResult r = e2e::RunQpxcli({"-S", "-w", "0,max", "-n", kRk590Name});
