@@ -5,10 +5,8 @@
 // its operation is built.
 #include "base/printer.h"
 #include "base/status.h"
-#include "cli/cli_command_base.h"
 #include "cli/sub_options.h"
 // Handlers and services the dispatcher and the listing call.
-#include "cli/driver_info_command.h"
 #include "cli/prepare_to_remove_command.h"
 #include "drive/qpx_api.h"
 
@@ -21,27 +19,8 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-// ---- Long commands --------------------------------------------------------------
-
-PCOMMONVARIABLES CLICommandBase::pCommonVariables = nullptr;
-
-CLICommandBase* CLICommandBase::createCommand(int, char**) {
-  ReportNotBuilt();
-  return nullptr;
-}
-
-int CLICommandBase::parse(int, char**) { return ReportNotBuilt(); }
-
-int CLICommandBase::setValue(const std::string&, void*) { return ReportNotBuilt(); }
-
-int CLICommandBase::validate() { return ReportNotBuilt(); }
-
-CLICommandBase::~CLICommandBase() {}
-
-
 // ---- Command handlers the dispatcher calls --------------------------------------
 
-QPX_STATUS DisplayDriverOption() { return ReportNotBuilt(); }
 QPX_STATUS DisplayShutdownOption(bool) { return ReportNotBuilt(); }
 
 // ---- Drive operations the threads use ---------------------------------------------

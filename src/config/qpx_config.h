@@ -250,6 +250,27 @@ constexpr uint8_t kSataVuGuardPair[2] = {0x5A, 0xA5};                // placehol
 constexpr uint8_t kSataVuSanitizeAbortSignature[4] = {0x41, 0x62, 0x72, 0x74};  // placeholder
 constexpr char kSataSctEventLogTag[4] = {'E', 'V', 'L', 'G'};        // placeholder
 
+// The change-definition check value (CDW11 bits 23-0 of the capacity
+// change-definition command, opcode C0h): three bytes, bits 23-16, 15-8 and
+// 7-0, computed from the last eight characters of the drive's serial number
+// and the four bytes of the user's 32-bit key. It proves to the drive that
+// the requester holds the key for this drive. The key itself is the user's
+// and is never stored. PLACEHOLDER: the drive defines how the bytes are
+// formed; this mix (FNV-1a over the eight characters, then the key's bytes
+// from the most significant, folded to 24 bits) stands in until the maker's
+// rule replaces it. strLast8 points at exactly eight characters.
+constexpr uint32_t kCdcCheckMask = 0x00FFFFFF;
+inline uint32_t ComputeCdcCheck(const char* strLast8, uint32_t uiKey) {
+  uint32_t uiHash = 2166136261u;
+  for (int i = 0; i < 8; ++i) {
+    uiHash = (uiHash ^ static_cast<uint8_t>(strLast8[i])) * 16777619u;
+  }
+  for (int nShift = 24; nShift >= 0; nShift -= 8) {
+    uiHash = (uiHash ^ ((uiKey >> nShift) & 0xFFu)) * 16777619u;
+  }
+  return (uiHash ^ (uiHash >> 24)) & kCdcCheckMask;
+}
+
 // ---- NVMe admin pass-through ------------------------------------------------
 
 // Largest data buffer the pass-through command allocates (DATA-LEN, bytes).
