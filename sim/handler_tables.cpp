@@ -49,8 +49,6 @@ extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
 // nvme_legacy_vendor.cpp, nvme_vendor_specific.cpp
 extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
 extern const NVME_HANDLER_SET gNvmePellwickHandlers;
-// nvme_change_definition.cpp
-extern const NVME_HANDLER_SET gNvmeChangeDefinitionHandlers;
 // nvme_io_commands.cpp
 extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
 // nvme_firmware.cpp, nvme_namespaces.cpp, nvme_format_sanitize.cpp,
@@ -117,7 +115,6 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeSelfTestHandlers,
     &gNvmePhysicalCapacityHandlers,
     &gNvmeSecurityHandlers,
-    &gNvmeChangeDefinitionHandlers,
 };
 const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandlerSets[0];
 

@@ -1,23 +1,23 @@
 // The maker's capacity change-definition command (admin opcode C0h, no data)
-// on a simulated NVMe controller, from the drive's side. Only drives whose
-// entry has a "cdc" member know it: {"key": "0x1A2B3C4D", "capacity_gb": n,
+// on a simulated NVMe controller, from the drive's side, for drives whose
+// entry has a "cdc" member: {"key": "0x1A2B3C4D", "capacity_gb": n,
 // "unlocked": bool}. CDW10 0030_0000h is the unlock request; 0020_0000h with
 // a capacity in GB in bits 15-0 sets the capacity. CDW11 bits 23-0 must hold
 // the check value the configuration computes from the last eight characters
 // of the drive's serial number and the drive's key, bits 31-24 must be 0;
 // anything else is Invalid Field and changes nothing.
+#include "sim/nvme_change_definition.h"
+
 #include <cstdint>
 #include <string>
 
 #include "config/qpx_config.h"
-#include "sim/handler_tables.h"
 #include "sim/json_util.h"
 
 namespace sim {
 
 namespace {
 
-const uint8_t kOpcodeChangeDefinition = 0xC0;
 const uint32_t kRequestMask = 0xFFFF0000u;
 const uint32_t kUnlockRequest = 0x00300000u;
 const uint32_t kCapacityRequest = 0x00200000u;
@@ -29,11 +29,11 @@ bool CheckValueFits(const cJSON* pDrive, uint32_t uiCdw11) {
   return uiCdw11 == qpxconfig::ComputeCdcCheck(strSerial.c_str() + strSerial.size() - 8, uiKey);
 }
 
-void ChangeDefinition(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
-  if (!cJSON_IsObject(JsonItem(drive.pEntry, "cdc"))) {
-    pReply->ucSc = kNvmeScInvalidOpcode;
-    return;
-  }
+}  // namespace
+
+bool HasChangeDefinition(const cJSON* pDrive) { return cJSON_IsObject(JsonItem(pDrive, "cdc")); }
+
+void NvmeChangeDefinition(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const uint32_t uiCdw10 = req.Cdw(10);
   const bool bUnlock = uiCdw10 == kUnlockRequest;
   const bool bCapacity = (uiCdw10 & kRequestMask) == kCapacityRequest && (uiCdw10 & 0xFFFFu) != 0;
@@ -51,14 +51,5 @@ void ChangeDefinition(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPL
   });
   if (!stored) pReply->ucSc = kNvmeScInternalError;
 }
-
-const NVME_HANDLER gaNvmeChangeDefinition[] = {
-    {kOpcodeChangeDefinition, SIM_DATA_ANY, ChangeDefinition},
-};
-
-}  // namespace
-
-extern const NVME_HANDLER_SET gNvmeChangeDefinitionHandlers = {
-    gaNvmeChangeDefinition, sizeof gaNvmeChangeDefinition / sizeof gaNvmeChangeDefinition[0]};
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "config/qpx_config.h"
 #include "sim/byte_util.h"
 #include "sim/json_util.h"
+#include "sim/nvme_change_definition.h"
 #include "sim/nvme_controller.h"
 
 namespace sim {
@@ -25,6 +26,8 @@ uint64_t SlcBytes(const cJSON* d) {
 }
 
 void PhysicalCapacity(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  // C0h of a drive that knows the change-definition command is that command.
+  if (req.ucOpcode == kSet && HasChangeDefinition(drive.pEntry)) return NvmeChangeDefinition(drive, req, pReply);
   const cJSON* pcm = JsonItem(drive.pEntry, "pcm");
   if (!JsonFlag(pcm, "supported", false)) return NvmeFail(pReply, 0, kNvmeScInvalidOpcode);
   const uint64_t state = JsonU64(pcm, "state", 1);
