@@ -112,3 +112,7 @@ QPX_STATUS QPXFirmwareUpdate(PDRIVE_INFO pDrive, const char* strImageFilePath, i
 // activated. The support check's 18 is returned as it stands, its other
 // failures as 87; 88 when the drive has no boot partitions.
 QPX_STATUS QPXBPUpdate(PDRIVE_INFO pDrive, const char* strImageFilePath, unsigned char ucBPSlot, bool bActivate);
+
+// Gets an NVMe drive ready for removal (its namespaces must not be mounted).
+// On this host (VMkernel) always 18, whatever the argument.
+QPX_STATUS QPXPrepareToRemove(PDRIVE_INFO pDrive);
