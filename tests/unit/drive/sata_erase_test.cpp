@@ -182,7 +182,7 @@ TEST(SataErase, SanitizeThatNeverEndsStopsAtTheBound) {
   // enough that four hours of polling take a moment.
   simtest::SimHost host(erase_fixture::SataHost(
       R"(, "features": {"sanitize": true}, "sanitize_state": {"in_progress": true, "progress": 100})"),
-      [](cJSON* root) { cJSON_ReplaceItemInObject(root, "clock_scale", cJSON_CreateNumber(1e6)); });
+      [](cJSON* root) { cJSON_ReplaceItemInObject(root, "clock_scale", cJSON_CreateNumber(1e5)); });
   auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
   const uint64_t ullStart = sim::MonotonicMs();
   EXPECT_EQ(+WaitForSanitizeEnd(pDrive.get(), nullptr), +QPX_STATUS_SANITIZE_IN_PROGRESS);
