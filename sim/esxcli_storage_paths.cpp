@@ -1,6 +1,7 @@
 // esxcli storage adapter and path commands of the simulated host: "storage
 // core adapter list", "storage core path list", "storage nmp path list" and
-// "storage core claiming unclaim -t path -p <path>", in the host's formats.
+// "storage core claiming unclaim -t path -p <path>", in the host's formats,
+// and "storage core claimrule run".
 #include <string>
 #include <vector>
 
@@ -102,11 +103,17 @@ int Unclaim(const std::vector<std::string>& argv, std::string* pOutput, uint64_t
   return 1;
 }
 
+// claimrule run: the host claims every unclaimed path again by its rules.
+int ClaimruleRun(const std::vector<std::string>&, std::string*, uint64_t*) {
+  return UpdateState([](cJSON* root) { cJSON_DeleteItemFromObjectCaseSensitive(root, "unclaimed_paths"); }) ? 0 : 1;
+}
+
 const ESXCLI_COMMAND gaStoragePaths[] = {
     {"storage core adapter list", 1500000, AdapterList},
     {"storage core path list", 2500000, CorePathList},
     {"storage nmp path list", 2500000, NmpPathList},
     {"storage core claiming unclaim", 1000000, Unclaim},
+    {"storage core claimrule run", 2000000, ClaimruleRun},
 };
 
 }  // namespace

@@ -18,7 +18,11 @@
 // and erases every namespace's media; meanwhile Format, Sanitize, Device
 // Self-test and namespace changes are refused with Sanitize In Progress (1Dh).
 // Log 81h: SPROG bytes 0-1 (FFFFh when none runs), SSTAT 2-3 (bits 2-0: 0
-// never, 1 completed, 2 in progress), SCDW10 4-7.
+// never, 1 completed, 2 in progress, 3 failed), SCDW10 4-7 and the estimated
+// times of overwrite, block erase and crypto erase in seconds (ETFO 8-11,
+// ETBE 12-15, ETCE 16-19), all three "sanitize_duration_s". The entry's
+// "sanitize_outcome" says how a started sanitize ends: "ok" (SSTAT 1, the
+// default), "failed" (3), "none" (SSTAT stays 0), "stuck" (stays 2).
 #include <vector>
 
 #include "sim/byte_util.h"
@@ -129,8 +133,16 @@ bool SanitizeStatusLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<
   const cJSON* s = JsonItem(drive.pEntry, "sanitize_state");
   const long progress = SanitizeProgress(drive.pEntry);
   PutLe16(&(*pLog)[0], progress >= 0 ? static_cast<uint16_t>(progress) : 0xFFFF);
-  PutLe16(&(*pLog)[2], progress >= 0 ? 2 : (JsonItem(s, "start") ? 1 : 0));
+  const std::string outcome = JsonText(drive.pEntry, "sanitize_outcome");
+  const bool started = JsonItem(s, "start") != nullptr;
+  uint16_t sstat = 0;
+  if (outcome == "none") sstat = 0;
+  else if (started && (progress >= 0 || outcome == "stuck")) sstat = 2;
+  else if (started) sstat = outcome == "failed" ? 3 : 1;
+  PutLe16(&(*pLog)[2], sstat);
   PutLe32(&(*pLog)[4], static_cast<uint32_t>(JsonU64(s, "cdw10")));
+  const uint32_t estimate = static_cast<uint32_t>(JsonNumber(drive.pEntry, "sanitize_duration_s", 60));
+  for (size_t offset : {8u, 12u, 16u}) PutLe32(&(*pLog)[offset], estimate);
   return true;
 }
 

@@ -29,13 +29,15 @@ void ScsiReadWrite10(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY
 void ScsiStartStopUnit(const DRIVE_REF&, const SCSI_REQUEST&, SCSI_REPLY*) {}
 
 // SANITIZE: service action byte 1 bits 4-0 (1 overwrite, 2 block erase, 3
-// cryptographic erase, 1Fh exit failure mode); completes at once.
+// cryptographic erase, 1Fh exit failure mode); completes at once, and the
+// three erasing actions erase the media ("media": "erased").
 void ScsiSanitize(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY* pReply) {
   if (!DriveFeature(drive.pEntry, "sanitize", false))
     return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidOpcode, 0);
   const uint8_t action = req.pCdb[1] & 0x1F;
   if (action != 0x01 && action != 0x02 && action != 0x03 && action != 0x1F)
     return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidFieldInCdb, 0);
+  if (action != 0x1F) UpdateDrive(drive.strId, [](cJSON* d) { JsonSet(d, "media", cJSON_CreateString("erased")); });
 }
 
 // WRITE BUFFER: mode byte 1 bits 4-0, buffer offset bytes 3-5, parameter

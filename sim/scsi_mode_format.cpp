@@ -124,7 +124,8 @@ void ScsiModeSelect10(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPL
 
 // FORMAT UNIT: FMTPINFO byte 1 bits 7-6, LONGLIST bit 5, FMTDATA bit 4; the
 // parameter list header (4 bytes, or 12 with LONGLIST) carries the
-// protection field usage in byte 0 bits 2-0 and the defect list length.
+// protection field usage in byte 0 bits 2-0 and the defect list length. A
+// format erases the media ("media": "erased").
 void ScsiFormatUnit(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY* pReply) {
   const uint8_t fmtpinfo = req.pCdb[1] >> 6;
   const bool longList = (req.pCdb[1] & 0x20) != 0, fmtData = (req.pCdb[1] & 0x10) != 0;
@@ -148,6 +149,7 @@ void ScsiFormatUnit(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY*
   UpdateDrive(drive.strId, [&](cJSON* d) {
     JsonSet(d, "protection_type", cJSON_CreateNumber(type));
     JsonSet(d, "format_parameters", cJSON_CreateString(parameters.c_str()));
+    JsonSet(d, "media", cJSON_CreateString("erased"));
     if (const cJSON* pending = cJSON_GetObjectItemCaseSensitive(d, "pending_sector_size")) {
       JsonSet(d, "sector_size", cJSON_CreateNumber(JsonItemU64(pending)));
       cJSON_DeleteItemFromObjectCaseSensitive(d, "pending_sector_size");

@@ -7,8 +7,6 @@
 #include "cli/json_printers.h"
 #include "debugdata/debug_data_command.h"
 #include "debugdata/pcie_mailbox_log.h"
-#include "manage/erase_command.h"
-#include "manage/format_unit_command.h"
 #include "manage/manage_command.h"
 #include "manage/namespace_command.h"
 #include "manage/package_update_command.h"
@@ -38,10 +36,8 @@ QPX_STATUS RunSelectiveSelfTest(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t
   return ReportNotBuilt();
 }
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
 QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }

@@ -15,6 +15,9 @@ constexpr QPX_STATUS kNamespaceInUse = static_cast<QPX_STATUS>(165);  // "Namesp
 constexpr const char kRuntimeNameMark[] = "Runtime Name:";
 constexpr size_t kAdapterNameLength = 64;
 
+// Paths this run freed and has not given back.
+unsigned int guiUnclaimedThisRun = 0;
+
 // The host's storage paths; false when the listing cannot be read.
 bool ReadPathList(std::vector<std::string>* pLines) {
   const HOST_PROGRAM_OUTPUT paths = RunHostProgram({"esxcli", "storage", "nmp", "path", "list"});
@@ -94,5 +97,18 @@ QPX_STATUS CheckIsVMwareNSBusy(PDRIVE_INFO pDrive, unsigned int namespaceID) {
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   const HOST_PROGRAM_OUTPUT unclaim =
       RunHostProgram({"esxcli", "storage", "core", "claiming", "unclaim", "-t", "path", "-p", strRuntimeName});
-  return unclaim.bRan && unclaim.nExitStatus == 0 ? QPX_STATUS_SUCCESS : kNamespaceInUse;
+  if (!unclaim.bRan || unclaim.nExitStatus != 0) return kNamespaceInUse;
+  ++guiUnclaimedThisRun;
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS ReclaimVMwareNSPaths() {
+  if (guiUnclaimedThisRun == 0) return QPX_STATUS_SUCCESS;
+  const HOST_PROGRAM_OUTPUT run = RunHostProgram({"esxcli", "storage", "core", "claimrule", "run"});
+  if (!run.bRan || run.nExitStatus != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Claiming the freed paths again failed");
+    return QPX_STATUS_DEVICE_ERROR;
+  }
+  guiUnclaimedThisRun = 0;
+  return QPX_STATUS_SUCCESS;
 }

@@ -30,3 +30,9 @@ QPX_STATUS GetVMwareRuntimeName(PDRIVE_INFO pDrive, const char* strHBAName, unsi
 // or the namespace has no host path), 165 when the host refuses (the
 // namespace is in use), or the lookup's failure.
 QPX_STATUS CheckIsVMwareNSBusy(PDRIVE_INFO pDrive, unsigned int namespaceID);
+
+// Gives back to the host the paths that CheckIsVMwareNSBusy freed in this
+// run ("esxcli storage core claimrule run", which claims them by the host's
+// rules), for a command that ends without using them. 0 with nothing run
+// when this run freed none; 5 when the host program fails.
+QPX_STATUS ReclaimVMwareNSPaths();

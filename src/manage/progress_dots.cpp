@@ -23,3 +23,10 @@ void ProgressDots::Stop() {
   }
   fflush(stdout);
 }
+
+QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation) {
+  ProgressDots dots;
+  const QPX_STATUS eStatus = operation();
+  dots.Stop();
+  return eStatus;
+}

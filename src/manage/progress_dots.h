@@ -4,7 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <pthread.h>
+
+#include "base/status.h"
 
 class ProgressDots {
  public:
@@ -23,3 +26,6 @@ class ProgressDots {
   pthread_t m_thread{};
   bool m_bRunning = false;
 };
+
+// Runs the operation with the dots around it; returns its status.
+QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation);

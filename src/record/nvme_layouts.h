@@ -432,4 +432,30 @@ static_assert(offsetof(NVME_ZNS_IDD_NS_DATA, frl3) == 40, "FRL3 at 40");
 static_assert(offsetof(NVME_ZNS_IDD_NS_DATA, lbafe) == 2816, "zone format extensions at 2816");
 static_assert(offsetof(NVME_ZNS_IDD_NS_DATA, ucVendorSpecific) == 3840, "vendor area at 3840");
 
+// Sanitize Status log (log page 81h), its first 20 bytes, little-endian.
+typedef struct _NVME_SANITIZE_LOG {
+    uint16_t usSanitizeProg;   // 0   SPROG: progress in 1/65536 (FFFFh none)
+    uint16_t usSanitizeStat;   // 2   SSTAT: bits 2-0 the last sanitize's state
+    uint32_t uiSCDW10;         // 4   SCDW10 of the last sanitize command
+    uint32_t ETFO;             // 8   estimated seconds of an overwrite
+    uint32_t ETBE;             // 12  estimated seconds of a block erase
+    uint32_t ETCE;             // 16  estimated seconds of a crypto erase
+} NVME_SANITIZE_LOG, *PNVME_SANITIZE_LOG;
+
+// SSTAT bits 2-0.
+constexpr uint16_t NVME_SSTAT_STATE_MASK = 0x0007;
+constexpr uint16_t NVME_SSTAT_NEVER = 0;
+constexpr uint16_t NVME_SSTAT_COMPLETED = 1;
+constexpr uint16_t NVME_SSTAT_IN_PROGRESS = 2;
+constexpr uint16_t NVME_SSTAT_FAILED = 3;
+constexpr uint16_t NVME_SSTAT_COMPLETED_NO_DEALLOC = 4;
+// An estimate of FFFFFFFFh (or 0) means none is reported.
+constexpr uint32_t NVME_SANITIZE_NO_ESTIMATE = 0xFFFFFFFFu;
+
+static_assert(sizeof(NVME_SANITIZE_LOG) == 20, "sanitize status head is 20 bytes");
+static_assert(offsetof(NVME_SANITIZE_LOG, usSanitizeStat) == 2, "SSTAT at 2");
+static_assert(offsetof(NVME_SANITIZE_LOG, ETFO) == 8, "ETFO at 8");
+static_assert(offsetof(NVME_SANITIZE_LOG, ETBE) == 12, "ETBE at 12");
+static_assert(offsetof(NVME_SANITIZE_LOG, ETCE) == 16, "ETCE at 16");
+
 #pragma pack(pop)
