@@ -37,8 +37,8 @@ inline std::string QpxcliPath() {
 }
 
 // Runs qpxcli with the given words (without the program name); standard
-// input is empty.
-inline RunResult RunQpxcli(const std::vector<std::string>& args) {
+// input is strInput (a few lines at most), empty by default.
+inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::string& strInput = "") {
   const std::string path = QpxcliPath();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -49,7 +49,17 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args) {
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int inPipe[2] = {-1, -1};
+  if (strInput.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  } else {
+    if (pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+    if (write(inPipe[1], strInput.data(), strInput.size()) != static_cast<ssize_t>(strInput.size()))
+      throw std::runtime_error("input does not fit the pipe");
+    close(inPipe[1]);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, inPipe[0]);
+  }
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
@@ -57,6 +67,7 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args) {
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (inPipe[0] >= 0) close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
   if (rc != 0) {
