@@ -17,6 +17,8 @@
 namespace {
 
 const char kSas[] = "/vmfs/devices/disks/naa.5e83a97300045b20";
+const char kSata1[] =
+    "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_H820DC_960GB_________________H8DC1947A0213_______";
 const char kSata0[] = "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____";
 
 using Edit = std::function<void(cJSON*)>;
@@ -94,7 +96,7 @@ struct CASE {
   int nStatus;
   std::string strText;   // in standard output
   const char* strMedia;  // afterwards
-  int nDestructive;
+  int nDestructive;      // -1: not counted (the SATA and TCG erases)
 };
 
 TEST(EraseCommand, OperationsByCondition) {
@@ -139,6 +141,18 @@ TEST(EraseCommand, OperationsByCondition) {
        "Format Unit operation failed", "written", 0},
       {"format unit on NVMe", {"-J", "-n", "vmhba1"}, "", nullptr, "nvme0", 18,
        "This command is not supported for the drive\n", "written", 0},
+      {"SATA secure erase", {"-X", "-p", "secret", "-n", kSata1}, "y\n",
+       [](cJSON* r) {
+         tcgtest::SetMember(cJSON_GetObjectItemCaseSensitive(tcgtest::DriveById(r, "sata1"), "features"),
+                            "security_frozen", cJSON_CreateFalse());
+       },
+       "sata1", 0,
+       "Secure Erase operation completed successfully.", "erased", -1},
+      {"SATA sanitize", {"-X", "-B", "-y", "-n", kSata1}, "", nullptr, "sata1", 0, "Sanitize Block Erase Succeeded",
+       "erased", -1},
+      {"SATA crypto scramble", {"-X", "-S", "-n", kSata1, "-r"}, "", nullptr, "sata1", 0, "", "erased", -1},
+      {"PSID revert", {"-X", "-P", "-p", psid, "-n", kSas}, "y\n", [](cJSON* r) { tcgtest::AddTpers(r); },
+       "sas0", 0, "PSID Revert completed successfully", "erased", -1},
       // Pairs of refusals where the first must win.
       {"SAS sanitize, TCG locked, -y", {"-X", "-B", "-y", "-n", kSas}, "", [](cJSON* r) { tcgtest::AddTpers(r); },
        "sas0", 37, "Sanitize Block Erase failed", "written", 0},
@@ -162,7 +176,9 @@ TEST(EraseCommand, OperationsByCondition) {
       EXPECT_EQ(r.strOut.find("STATUS_CODE"), std::string::npos) << c.strName;
     }
     EXPECT_EQ(Media(host, c.strDrive), c.strMedia) << c.strName;
-    EXPECT_EQ(Destructive(host), c.nDestructive) << c.strName;
+    if (c.nDestructive >= 0) {
+      EXPECT_EQ(Destructive(host), c.nDestructive) << c.strName;
+    }
     if (c.nStatus != 0 && c.nStatus != 32) {
       EXPECT_EQ(UnclaimedPaths(host), 0) << c.strName;
     }
