@@ -12,4 +12,14 @@ std::string ImageFilePath(const std::string& id);
 // Writes a piece at its byte offset; offset 0 starts the file anew.
 void StoreImagePiece(const std::string& id, uint64_t ullOffset, const uint8_t* pData, size_t nBytes);
 
+// Images for tests: a 32-byte header (magic "QPXFWIMG", family and revision
+// in 8 NUL-padded bytes each, payload length and CRC-32 of the payload, both
+// little-endian 32-bit) and a pattern payload (byte i is i mod 256). With
+// bCorrupt the stored CRC is wrong. False when the file cannot be written.
+bool WriteTestImage(const std::string& path, const std::string& revision, const std::string& family, size_t nBytes,
+                    bool bCorrupt);
+// The revision of the image reassembled for a drive, when its header is
+// whole, its family equals strFamily and its CRC holds; else "".
+std::string CheckedImageRevision(const std::string& id, const std::string& strFamily);
+
 }  // namespace sim

@@ -37,13 +37,17 @@ const uint8_t kScInvalidImage = 0x07;
 const uint8_t kScConventionalReset = 0x0B;
 const uint8_t kScOverlappingRange = 0x14;
 
+// Where the bytes received are counted: "microcode" for a drive told which
+// image to expect, else "image".
+const char* ImageMember(const cJSON* d) { return JsonItem(d, "microcode") ? "microcode" : "image"; }
+
 void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const uint64_t bytes = (static_cast<uint64_t>(req.Cdw(10)) + 1) * 4;
   const uint64_t offset = static_cast<uint64_t>(req.Cdw(11)) * 4;
   const uint64_t mdts = JsonU64(drive.pEntry, "mdts", 5);
   const cJSON* microcode = JsonItem(drive.pEntry, "microcode");
   const uint64_t size = JsonU64(microcode, "size");
-  const uint64_t received = JsonU64(microcode, "received");
+  const uint64_t received = JsonU64(JsonItem(drive.pEntry, ImageMember(drive.pEntry)), "received");
   const uint64_t fwug = JsonU64(drive.pEntry, "fwug");
   const uint64_t granule = fwug != 0 && fwug != 0xFF ? fwug * 4096 : 0;
   const bool last = size != 0 && offset + bytes == size;
@@ -53,7 +57,7 @@ void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPL
   if (offset != 0 && offset != received) return NvmeFail(pReply, kSctCommandSpecific, kScOverlappingRange);
   StoreImagePiece(drive.strId, offset, req.pData, static_cast<size_t>(bytes));
   UpdateDrive(drive.strId, [&](cJSON* d) {
-    JsonSet(JsonChildObject(d, "microcode"), "received", cJSON_CreateNumber(static_cast<double>(offset + bytes)));
+    JsonSet(JsonChildObject(d, ImageMember(d)), "received", cJSON_CreateNumber(static_cast<double>(offset + bytes)));
   });
 }
 
@@ -71,8 +75,18 @@ std::string SlotRevision(const cJSON* d, int nSlot) {
 }
 
 // The revision of the complete image received, or "" when there is none.
-std::string ReceivedImage(const cJSON* d) {
+// Without a "microcode" member the received image is checked: its family
+// must be the drive's "firmware_family" (default: the first two characters
+// of its revision) and its CRC must hold.
+std::string ReceivedImage(const DRIVE_REF& drive) {
+  const cJSON* d = drive.pEntry;
   const cJSON* microcode = JsonItem(d, "microcode");
+  if (!microcode) {
+    if (JsonU64(JsonItem(d, "image"), "received") == 0) return "";
+    const std::string family = JsonItem(d, "firmware_family") ? JsonText(d, "firmware_family")
+                                                              : DriveFirmware(d).substr(0, 2);
+    return CheckedImageRevision(drive.strId, family);
+  }
   const uint64_t size = JsonU64(microcode, "size");
   if (size == 0 || JsonU64(microcode, "received") != size) return "";
   return JsonText(microcode, "firmware");
@@ -80,14 +94,14 @@ std::string ReceivedImage(const cJSON* d) {
 
 void CommitBootPartition(const DRIVE_REF& drive, uint32_t uiAction, int nPartition, NVME_REPLY* pReply) {
   if (!cJSON_IsArray(JsonItem(drive.pEntry, "boot_partitions"))) return NvmeFail(pReply, 0, kNvmeScInvalidField);
-  const std::string image = ReceivedImage(drive.pEntry);
+  const std::string image = ReceivedImage(drive);
   if (uiAction == 6 && image.empty()) return NvmeFail(pReply, kSctCommandSpecific, kScInvalidImage);
   UpdateDrive(drive.strId, [&](cJSON* d) {
     if (uiAction == 7) return JsonSet(d, "active_boot_partition", cJSON_CreateNumber(nPartition));
     cJSON* parts = cJSON_GetObjectItemCaseSensitive(d, "boot_partitions");
     while (cJSON_GetArraySize(parts) < 2) cJSON_AddItemToArray(parts, cJSON_CreateString(""));
     cJSON_ReplaceItemInArray(parts, nPartition, cJSON_CreateString(image.c_str()));
-    JsonSet(JsonChildObject(d, "microcode"), "received", cJSON_CreateNumber(0));
+    JsonSet(JsonChildObject(d, ImageMember(d)), "received", cJSON_CreateNumber(0));
   });
 }
 
@@ -104,7 +118,7 @@ void FirmwareCommit(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
   const bool replace = action != 2;
   if (slot > slots || (replace && slot == 1 && JsonFlag(d, "slot1_read_only", false)))
     return NvmeFail(pReply, kSctCommandSpecific, kScInvalidSlot);
-  const std::string revision = replace ? ReceivedImage(d) : SlotRevision(d, slot);
+  const std::string revision = replace ? ReceivedImage(drive) : SlotRevision(d, slot);
   if (revision.empty()) return NvmeFail(pReply, kSctCommandSpecific, replace ? kScInvalidImage : kScInvalidSlot);
   const bool now = action == 3 && JsonFlag(d, "fw_activate_without_reset", true);
   uint32_t status = action == 3 && !now ? (kSctCommandSpecific << 8 | kScConventionalReset) : 0;
@@ -118,7 +132,7 @@ void FirmwareCommit(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
         JsonSet(e, "firmware_slots", list);
       }
       cJSON_ReplaceItemInArray(list, slot - 1, cJSON_CreateString(revision.c_str()));
-      JsonSet(JsonChildObject(e, "microcode"), "received", cJSON_CreateNumber(0));
+      JsonSet(JsonChildObject(e, ImageMember(e)), "received", cJSON_CreateNumber(0));
     }
     if (now) {
       JsonSet(e, "firmware", cJSON_CreateString(revision.c_str()));

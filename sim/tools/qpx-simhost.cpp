@@ -3,6 +3,7 @@
 //   qpx-simhost create <folder> [--template <name> | --json <file>]
 //   qpx-simhost summary <folder>
 //   qpx-simhost hold-lock <folder> <drive-id> [<seconds>]
+//   qpx-simhost fw-image <file> --revision <rev> [--family <f>] [--bytes <n>] [--corrupt]
 //   qpx-simhost templates
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "sim/drive_entry.h"
+#include "sim/firmware_image.h"
 #include "sim/host_templates.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_host.h"
@@ -28,6 +30,7 @@ int Usage() {
                "usage: qpx-simhost create <folder> [--template <name> | --json <file>]\n"
                "       qpx-simhost summary <folder>\n"
                "       qpx-simhost hold-lock <folder> <drive-id> [<seconds>]\n"
+               "       qpx-simhost fw-image <file> --revision <rev> [--family <f>] [--bytes <n>] [--corrupt]\n"
                "       qpx-simhost templates\n");
   return 1;
 }
@@ -143,6 +146,36 @@ int HoldLock(const std::vector<std::string>& args) {
   return 0;
 }
 
+// fw-image <file> --revision <rev> [--family <f>] [--bytes <n>] [--corrupt]
+int FirmwareImage(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  std::string revision;
+  std::string family;
+  size_t bytes = 4096;
+  bool corrupt = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool more = i + 1 < args.size();
+    if (args[i] == "--revision" && more) {
+      revision = args[++i];
+    } else if (args[i] == "--family" && more) {
+      family = args[++i];
+    } else if (args[i] == "--bytes" && more) {
+      bytes = static_cast<size_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
+    } else if (args[i] == "--corrupt") {
+      corrupt = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (revision.empty()) return Usage();
+  if (family.empty()) family = revision.substr(0, 2);
+  if (!sim::WriteTestImage(args[0], revision, family, bytes, corrupt)) {
+    std::fprintf(stderr, "qpx-simhost: cannot write %s\n", args[0].c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +185,7 @@ int main(int argc, char** argv) {
   if (command == "create") return Create(args);
   if (command == "summary") return Summary(args);
   if (command == "hold-lock") return HoldLock(args);
+  if (command == "fw-image") return FirmwareImage(args);
   if (command == "templates" && args.empty()) {
     for (const std::string& name : sim::TemplateNames()) std::printf("%s\n", name.c_str());
     return 0;

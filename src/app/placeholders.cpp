@@ -9,8 +9,6 @@
 #include "debugdata/pcie_mailbox_log.h"
 #include "manage/manage_command.h"
 #include "manage/namespace_command.h"
-#include "manage/package_update_command.h"
-#include "manage/package_update_json.h"
 #include "manage/sector_size_command.h"
 #include "manage/standby_command.h"
 #include "smart/self_test_runners.h"
@@ -37,9 +35,7 @@ QPX_STATUS RunSelectiveSelfTest(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t
 }
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
 QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
-void UpdateFirmwareFailureResultInJSON(PDRIVE_INFO, const char*, int, const char*, FILE*) { ReportNotBuilt(); }

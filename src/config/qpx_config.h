@@ -389,4 +389,23 @@ static_assert(sizeof kOverProvisioningErasePassword == 7, "6 characters and the 
 constexpr unsigned int kSanitizePollIntervalMs = 1000;
 constexpr unsigned int kSanitizePollLimitS = 4 * 60 * 60;
 
+// ---- Firmware packages: stage product codes ---------------------------------
+// The two characters that open every stage folder of a multi-stage package
+// for a SATA model group, and the alternative codes a later stage may carry.
+// PLACEHOLDERS: the maker's codes were not given; replace each value.
+constexpr char kStageCodeJV470Group[] = "P1";     // placeholder: JV470, S3R60, S3R80
+constexpr char kStageCodeS6K20Group[] = "P2";     // placeholder: S6K20ECO/PRO/MAX
+constexpr char kStageCodeS6N30Group[] = "P3";     // placeholder: S6N30ECO/PRO/MAX
+constexpr char kStageCodeRK710Group[] = "P4";     // placeholder: RK710, JV880, S3W50
+constexpr char kStageCodeS3W50Alt[] = "P5";       // placeholder: S3W50 when the first stage opens "3W50"
+constexpr char kStageCodeS6T50Group[] = "P6";     // placeholder: S6T50MAX/PRO/BOOT
+constexpr char kStageAltCodeRK710[] = "Q1";       // placeholder
+constexpr char kStageAltCodeS3W50First[] = "Q2";  // placeholder
+constexpr char kStageAltCodeS3W50Second[] = "Q3"; // placeholder
+
+// ---- Firmware packages: form factors of the part number ---------------------
+// Form-factor codes of the part number that a package's form_factor names.
+constexpr const char* kPackageU2Codes[] = {kFormFactorCode2_5Inch7mm, kFormFactorCode2_5Inch15mm};
+constexpr const char* kPackageM2Codes[] = {kFormFactorCodeM2, kFormFactorCodeM2_8022};
+
 }  // namespace qpxconfig

@@ -1,0 +1,19 @@
+// Carrying out a version-1 package update: the images of one folder, the
+// stage walks up and down, the format unit after a SAS update, and the run
+// over the drive table with the prompt, result lines and the run's status.
+#pragma once
+
+#include "base/status.h"
+#include "base/updater_request.h"
+#include "record/drive_info.h"
+
+QPX_STATUS UpdateFirmware(PDRIVE_INFO pDrive, const char* strFwdir, PCOMMONINFO pClientUpdaterInfo);
+QPX_STATUS PerformUpdates(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo, const char* strTempPath);
+QPX_STATUS MultiStageUpdate(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo);
+QPX_STATUS MultiStageDowngrade(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo);
+QPX_STATUS FormatUnitSASDrive(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo);
+QPX_STATUS ClientFirmwareUpdater(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClientUpdaterInfo);
+
+// The run's status after a drive's outcome: the first failure stays; 59 (a
+// success that needs a restart) is kept over 0.
+QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus);
