@@ -17,6 +17,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/mount_check.h"
+#include "manage/erase_messages.h"
 #include "manage/package_catalogue.h"
 #include "manage/package_matching.h"
 #include "manage/package_update_drivers.h"
@@ -306,9 +307,7 @@ QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES pCommonVariables) {
   }
   PDRIVE_INFO pDeclined = nullptr;
   if (pRecord->bSASUpdateFormatUnit && !FormatPreCheck(pRecord, &sRequest, &pDeclined)) {
-    PrintErrorMessageCommon(kStatusPromptDeclined, pDeclined->strDriveId, "Format Unit operation failed",
-                            gbIsSuppressSet, gfp);
-    return end.End(kStatusPromptDeclined);
+    return end.End(DisplayMessage(kStatusPromptDeclined, SSD_UNIT_FORMAT, 0, pDeclined));
   }
   end.DriverRan();
   if (pSections != nullptr)

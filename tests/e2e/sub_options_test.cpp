@@ -63,7 +63,7 @@ TEST(SubOptionsEndToEndTest, AcceptedLinesReachTheirHandlers) {
       {"-X", "-B", "-y", "-n", kH820DC},
       {"-J", "-b", "0x100", "-l", "512", "-y", "-n", kSas},
       {"-P", "d.zip", "-b", "3b:00.0"},
-      {"-U", "-i", strFolder, "-S", "1", "-m", "8M60PRO"},
+      {"-U", "-i", strFolder, "-S", "1", "-n", "vmhba1"},
       {"-C", "-f", "06", "-c", "1", "-l", "0", "-n", kH820DC},
       {"-D", "-n", "vmhba1"},
       {"-N", "-l", "-n", "vmhba1"},
