@@ -5,7 +5,6 @@
 #include "base/printer.h"
 #include "base/status.h"
 #include "cli/json_printers.h"
-#include "debugdata/debug_data_command.h"
 #include "debugdata/pcie_mailbox_log.h"
 #include "manage/manage_command.h"
 #include "manage/namespace_command.h"
@@ -37,5 +36,4 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
 QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayDebugDataOption(char*, DEBUG_DATA_LEVEL, bool, bool, int) { return ReportNotBuilt(); }
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }

@@ -1,0 +1,204 @@
+#include "debugdata/debug_data_collector.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/log.h"
+#include "debugdata/debug_data_files.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kPathBuffer = 1024;
+
+void CreateTimestampFile(PDRIVE_INFO pDrive, const char* strMainDir) {
+  std::string path = std::string(strMainDir) + "/timestamp_info.txt";
+  FILE* fp = fopen(path.c_str(), "w");
+  if (!fp) {
+    LogMessage("CreateTimestampFile", LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
+    LogMessage(__func__, LOGLEVEL_WARNING, "CreateTimestampFile failed for drive : %s", pDrive->strDriveId);
+    return;
+  }
+  time_t now = PlatformTimeNow();
+  struct tm utc {};
+  gmtime_r(&now, &utc);
+  char strTime[32] = {};
+  strftime(strTime, sizeof(strTime), "%a %b %e %H:%M:%S %Y", &utc);
+  int n = fprintf(fp, "OS: %s\nDriver Version: %s\nAPI Version: %s\nDecoder Version: %s\nTimestamp (UTC): %s\n"
+                  "Package Version: %s\n",
+                  pDrive->sDriver.strOperatingSystem, pDrive->sDriver.strDriverVersion, "7.07.072021.00", "1.17.0",
+                  strTime, "1.4");
+  if (fclose(fp) != 0 || n < 0) {
+    LogMessage("CreateTimestampFile", LOGLEVEL_ERROR, "Unable to write into file %s", path.c_str());
+    LogMessage(__func__, LOGLEVEL_WARNING, "CreateTimestampFile failed for drive : %s", pDrive->strDriveId);
+  }
+}
+
+// Moves the empty-log list into drive-info.txt; 0 or 8.
+QPX_STATUS CloseDrivePart(const char* strMainDir, const char* strCtrlDir) {
+  std::string list = std::string(strCtrlDir) + "/empty_logs_list.txt";
+  struct stat st {};
+  if (stat(list.c_str(), &st) != 0) return QPX_STATUS_SUCCESS;
+  std::string info = std::string(strMainDir) + "/drive-info.txt";
+  FILE* out = fopen(info.c_str(), "a");
+  if (!out) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", info.c_str());
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  FILE* in = fopen(list.c_str(), "r");
+  if (!in) {
+    fclose(out);
+    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", list.c_str());
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  fputc('\n', out);
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), in)) > 0) fwrite(chunk, 1, n, out);
+  fclose(in);
+  fclose(out);
+  remove(list.c_str());
+  return QPX_STATUS_SUCCESS;
+}
+
+// Checks that the folder part of an archive path exists; 0 or 6.
+QPX_STATUS CheckArchiveFolder(const char* strFilePath, int* pnIsAbsolutePath) {
+  if (!strchr(strFilePath, '/')) return QPX_STATUS_SUCCESS;
+  std::string path = strFilePath;
+  size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = path.rfind('/');
+  if (path[cut] == '/' && cut + 1 == path.size()) return QPX_STATUS_INVALID_PARAMETER;
+  if (path.find("\\\\") != std::string::npos) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Invalid directory path %s", strFilePath);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  std::string dir = cut == 0 ? "/" : path.substr(0, cut);
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  if (!dir.empty() && dir.back() == ':') dir += '/';
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Directory does not exist %s", dir.c_str());
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  *pnIsAbsolutePath = 1;
+  return QPX_STATUS_SUCCESS;
+}
+
+bool MakeDirectory(const std::string& strName) {
+  if (mkdir(strName.c_str(), 0777) == 0) return true;
+  LogMessage("Util", LOGLEVEL_ERROR, "Unable to create a directory %s", strName.c_str());
+  return false;
+}
+
+}  // namespace
+
+QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath, char* strMainDirName,
+                                     char* strOSDirName, char* strCtrlDirName, int* pnIsAbsolutePath) {
+  if (!strFilePath || !strMainDirName || !pDrive) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Invalid parameters %s", "SetupDebugDataDirectories");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  int nAbsolute = 0;
+  QPX_STATUS status = CheckArchiveFolder(strFilePath, pnIsAbsolutePath ? pnIsAbsolutePath : &nAbsolute);
+  if (status != QPX_STATUS_SUCCESS) return status;
+  // The serial becomes a folder name only in its safe form; a taken name gets
+  // the first free "-<n>" suffix, decided by mkdir itself.
+  const std::string base = SafeSerialName(pDrive->strSerialNumber);
+  std::string name = base;
+  for (int n = 1; mkdir(name.c_str(), 0777) != 0; ++n) {
+    if (errno != EEXIST) {
+      LogMessage("Util", LOGLEVEL_ERROR, "Unable to create a directory %s", name.c_str());
+      return QPX_STATUS_INSUFFICIENT_RESOURCES;
+    }
+    name = base + "-" + std::to_string(n);
+  }
+  snprintf(strMainDirName, kPathBuffer, "%s", name.c_str());
+  if (strOSDirName) {
+    snprintf(strOSDirName, kPathBuffer, "%s/%s", name.c_str(), "OS");
+    if (!MakeDirectory(strOSDirName)) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  if (strCtrlDirName) {
+    snprintf(strCtrlDirName, kPathBuffer, "%s/%s", name.c_str(), "Controller");
+    if (!MakeDirectory(strCtrlDirName)) return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int) {
+  if (strstr(strFileName, ".zip") || strstr(strFileName, ".ZIP")) {
+    printf("Zip extension is not supported, Please try with Tar extension");
+    LogMessage("Util", LOGLEVEL_ERROR, "Zip extension is not supported in VMware, Please try with Dot tar");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  if (!strstr(strFileName, ".tar") && !strstr(strFileName, ".TAR")) {
+    size_t len = strlen(strFileName);
+    if (len + 5 > kPathBuffer) return QPX_STATUS_INVALID_PARAMETER;
+    memcpy(strFileName + len, ".tar", 5);
+  }
+  int nExit = -1;
+  if (PlatformRunProgram({"tar", "-cf", strFileName, "--", strDirName}, nullptr, &nExit) != 0 || nExit != 0) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Unable to zip the directory %s", strFileName);
+    return QPX_STATUS_FAILED_TO_CREATE_ZIP;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(strDirName, ec);
+  if (ec) {
+    LogMessage("Util", LOGLEVEL_ERROR, "Unable to delete the directory %s and its contents", strDirName);
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL eLevel, int) {
+  if (!strFilePath || !pDrive) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Invalid parameters %s", __func__);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  if (pDrive->strSerialNumber[0] == '\0') {
+    LogMessage(__func__, LOGLEVEL_WARNING, "Drive doesn't have a Serial Number, Proceeding as NOSERIALDRIVE");
+    snprintf(pDrive->strSerialNumber, sizeof(pDrive->strSerialNumber), "%s", "NOSERIALDRIVE");
+  }
+  if (eLevel == DEBUG_DATA_TELEMETRY) {
+    // The telemetry logs come with the NVMe drive data, which this collector
+    // does not read yet: every drive answers as one without telemetry.
+    LogMessage(__func__, LOGLEVEL_ERROR, "Telemetry Log Page not supported by the drive");
+    return QPX_STATUS_TELEMETRY_LOG_NOT_SUPPORTED;
+  }
+  const bool bOS = eLevel != DEBUG_DATA_CTRL;
+  const bool bCtrl = eLevel != DEBUG_DATA_OS;
+  char strMain[kPathBuffer] = {}, strOS[kPathBuffer] = {}, strCtrl[kPathBuffer] = {};
+  int nAbsolute = 0;
+  QPX_STATUS status = SetupDebugDataDirectories(pDrive, strFilePath, strMain, bOS ? strOS : nullptr,
+                                                bCtrl ? strCtrl : nullptr, &nAbsolute);
+  if (status != QPX_STATUS_SUCCESS) return status;
+  CreateTimestampFile(pDrive, strMain);
+  if (bOS && GetOSConfigData(pDrive, strOS) != QPX_STATUS_SUCCESS)
+    LogMessage(__func__, LOGLEVEL_WARNING, "GetOSConfigData failed");
+  if (bCtrl) {
+    status = CloseDrivePart(strMain, strCtrl);
+    if (status != QPX_STATUS_SUCCESS) return status;
+  }
+  if (bOS) {
+    char strLog[kPathBuffer] = {};
+    GetLogFilePath(0, strLog, sizeof(strLog));
+    std::string dest = std::string(strOS) + "/qpxapiLogFile.txt";
+    if (CopyLogFile(PlatformHostPath(strLog).c_str(), dest.c_str()) != QPX_STATUS_SUCCESS) {
+      LogMessage("GetAllLogFile", LOGLEVEL_WARNING, "GetcliLog failed for Drive : %s", pDrive->strDriveId);
+      LogMessage(__func__, LOGLEVEL_WARNING, "GetkvrcliLog failed for Drive : %s", pDrive->strDriveId);
+    }
+  }
+  status = ZipAndRemoveDir(strMain, strFilePath, nAbsolute);
+  if (status != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_WARNING, "ZipAndRemoveDir failed for drive : %s", pDrive->strDriveId);
+    snprintf(strFilePath, kPathBuffer, "%s", strMain);
+  }
+  return status;
+}

@@ -1,0 +1,21 @@
+// The debug-data collector: one drive's package of host facts and drive data.
+#pragma once
+
+#include "base/status.h"
+#include "record/drive_api_types.h"
+#include "record/drive_info.h"
+
+// Collects the drive's debug data at eLevel into a fresh folder named after
+// its serial number, packs it into the tar archive strFilePath (a writable
+// buffer of 1024 bytes; ".tar" may be appended) and removes the folder. When
+// the archive fails, strFilePath receives the folder's name.
+QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL eLevel, int nDTS);
+
+// Creates the main folder and the sub-folders whose buffers are given
+// (buffers of 1024 bytes); 0, 6 or 8.
+QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath, char* strMainDirName,
+                                     char* strOSDirName, char* strCtrlDirName, int* pnIsAbsolutePath);
+
+// Packs strDirName into the archive strFileName with tar and removes the
+// folder; 0, 6 (a zip name), 8 (removal failed) or 30 (tar failed).
+QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int isAbsolutePath);
