@@ -1,0 +1,158 @@
+// The debug-data command (-P) end to end: package members by level, the
+// refused zip name, telemetry of a drive without it, and serial numbers that
+// must not steer the package folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/qpxcli_runner.h"
+#include "sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs qpxcli in a fresh working folder inside the simulated host's folder.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const simtest::SimHost& host) : m_dir(host.Folder() + "/work") {
+    fs::create_directories(m_dir);
+    m_prev = fs::current_path();
+    fs::current_path(m_dir);
+  }
+  ~WorkFolder() { fs::current_path(m_prev); }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // The members of a tar archive in the folder, as tar lists them.
+  std::set<std::string> Members(const std::string& strArchive) const {
+    std::set<std::string> names;
+    std::string cmd = "tar -tf '" + m_dir.string() + "/" + strArchive + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[4096];
+    while (p && fgets(line, sizeof(line), p)) {
+      std::string s = line;
+      s.erase(s.find_last_not_of('\n') + 1);
+      names.insert(s);
+    }
+    if (p) pclose(p);
+    return names;
+  }
+
+ private:
+  fs::path m_dir, m_prev;
+};
+
+const std::string kSas = "/vmfs/devices/disks/naa.5e83a97300045b20";
+
+std::set<std::string> Under(const std::string& strTop, const std::vector<std::string>& names) {
+  std::set<std::string> out = {strTop + "/"};
+  for (const std::string& n : names) out.insert(strTop + "/" + n);
+  return out;
+}
+
+TEST(DebugData, PackageMembersFollowTheLevel) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> members;
+  } cases[] = {
+      {{"-P", "dd", "-n", "vmhba1", "-l", "os"},
+       {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"}},
+      {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"}, {"timestamp_info.txt", "Controller/"}},
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host;
+    WorkFolder work(host);
+    const e2e::RunResult r = e2e::RunQpxcli(c.args);
+    EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+    EXPECT_NE(r.strOut.find("Collecting debug data"), std::string::npos);
+    EXPECT_NE(r.strOut.find("\nTar file is created on the specified location"), std::string::npos);
+    EXPECT_NE(r.strOut.find("\nDebug data has been retrieved successfully\n"), std::string::npos);
+    EXPECT_EQ(work.Entries(), std::set<std::string>{"dd.tar"});  // the folder is gone
+    EXPECT_EQ(work.Members("dd.tar"), Under("QV8M60P21100418", c.members));
+  }
+}
+
+TEST(DebugData, HostPartHoldsTheTimestampAndHostFacts) {
+  simtest::SimHost host;
+  WorkFolder work(host);
+  ASSERT_EQ(e2e::RunQpxcli({"-P", "out.tar", "-n", "vmhba1", "-l", "os"}).nExitStatus, 0);
+  ASSERT_EQ(system("tar -xf out.tar"), 0);
+  FILE* fp = fopen("QV8M60P21100418/timestamp_info.txt", "r");
+  ASSERT_NE(fp, nullptr);
+  std::vector<std::string> keys;
+  char line[256];
+  while (fgets(line, sizeof(line), fp)) keys.push_back(std::string(line).substr(0, std::string(line).find(':')));
+  fclose(fp);
+  EXPECT_EQ(keys, (std::vector<std::string>{"OS", "Driver Version", "API Version", "Decoder Version",
+                                            "Timestamp (UTC)", "Package Version"}));
+  fp = fopen("QV8M60P21100418/OS/os_config.txt", "r");
+  ASSERT_NE(fp, nullptr);
+  std::string text;
+  while (fgets(line, sizeof(line), fp)) text += line;
+  fclose(fp);
+  size_t at = 0;
+  for (const char* title : {"SYSTEM INFORMATION", "VMWARE KERNEL MODULE INFORMATION",
+                            "ESX SYSTEM MEMORY INFORMATION", "CPU INFORMATION"}) {
+    const std::string head = std::string("\n\n\n\n") + title + "\n" + std::string(47, '-') + "\n";
+    const size_t found = text.find(head, at);
+    ASSERT_NE(found, std::string::npos) << title;
+    at = found + head.size();
+  }
+  EXPECT_NE(text.find("ESXi"), std::string::npos);  // uname -a of the simulated host
+}
+
+TEST(DebugData, RefusalsCreateNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+    int nExit;
+  } cases[] = {
+      {{"-P", "dd.zip", "-n", "vmhba1"},
+       "Zip extension is not supported, Please try with Tar extension or without any extension", 6},
+      {{"-P", "dd", "-n", kSas, "-l", "telemetry"}, "\nGetting the debug data is failed\n", 76},
+      {{"-P", "missing/dd", "-n", "vmhba1"}, "\nGetting the debug data is failed\n", 6},
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host;
+    WorkFolder work(host);
+    const e2e::RunResult r = e2e::RunQpxcli(c.args);
+    EXPECT_EQ(r.nExitStatus, c.nExit) << c.args[1];
+    EXPECT_NE(r.strOut.find(c.text), std::string::npos) << r.strOut;
+    EXPECT_TRUE(work.Entries().empty()) << c.args[1];
+  }
+}
+
+TEST(DebugData, HostileSerialsNameOneFolderInside) {
+  struct Case {
+    std::string serial, folder;
+  } cases[] = {// the drive record already holds "QV8M1" for this serial
+               {"../QV8M/1", "QV8M1"}, {"-Ish", "Ish"}, {"   ", "NOSERIALDRIVE"}, {"a,b", "a_b"}};
+  for (const Case& c : cases) {
+    simtest::SimHost host("demo", [&](cJSON* pRoot) {
+      cJSON* drives = cJSON_GetObjectItemCaseSensitive(pRoot, "drives");
+      for (cJSON* d = drives->child; d; d = d->next)
+        if (std::string(cJSON_GetObjectItemCaseSensitive(d, "id")->valuestring) == "nvme0")
+          cJSON_ReplaceItemInObjectCaseSensitive(d, "serial", cJSON_CreateString(c.serial.c_str()));
+    });
+    WorkFolder work(host);
+    const e2e::RunResult r = e2e::RunQpxcli({"-P", "dd", "-n", "vmhba1", "-l", "os"});
+    ASSERT_EQ(r.nExitStatus, 0) << c.serial << r.strOut;
+    EXPECT_EQ(work.Entries(), std::set<std::string>{"dd.tar"});
+    const std::set<std::string> members = work.Members("dd.tar");
+    EXPECT_EQ(members.count(c.folder + "/"), 1u) << c.serial;
+    EXPECT_TRUE(std::all_of(members.begin(), members.end(),
+                            [&](const std::string& m) { return m.rfind(c.folder + "/", 0) == 0; }));
+  }
+}
+
+}  // namespace
