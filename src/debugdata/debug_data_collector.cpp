@@ -166,11 +166,15 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
     LogMessage(__func__, LOGLEVEL_WARNING, "Drive doesn't have a Serial Number, Proceeding as NOSERIALDRIVE");
     snprintf(pDrive->strSerialNumber, sizeof(pDrive->strSerialNumber), "%s", "NOSERIALDRIVE");
   }
+  const bool bNvme = pDrive->eDriveType == NVME;
   if (eLevel == DEBUG_DATA_TELEMETRY) {
-    // The telemetry logs come with the NVMe drive data, which this collector
-    // does not read yet: every drive answers as one without telemetry.
-    LogMessage(__func__, LOGLEVEL_ERROR, "Telemetry Log Page not supported by the drive");
-    return QPX_STATUS_TELEMETRY_LOG_NOT_SUPPORTED;
+    const unsigned char* pIdentify = reinterpret_cast<const unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify);
+    if (!bNvme || !(pIdentify[261] & 0x08)) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Telemetry Log Page not supported by the drive");
+      return QPX_STATUS_TELEMETRY_LOG_NOT_SUPPORTED;
+    }
+    // The NVMe telemetry reader is not part of this collector yet.
+    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
   const bool bOS = eLevel != DEBUG_DATA_CTRL;
   const bool bCtrl = eLevel != DEBUG_DATA_OS;
@@ -182,6 +186,8 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
   CreateTimestampFile(pDrive, strMain);
   if (bOS && GetOSConfigData(pDrive, strOS) != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_WARNING, "GetOSConfigData failed");
+  if (bNvme && bCtrl) LogDbgDataCmdHdr(strCtrl);
+  if (bNvme && eLevel == DEBUG_DATA_ALL) GetPCIDeviceList(strOS);
   if (bCtrl) {
     status = CloseDrivePart(strMain, strCtrl);
     if (status != QPX_STATUS_SUCCESS) return status;

@@ -67,7 +67,11 @@ TEST(DebugData, PackageMembersFollowTheLevel) {
   } cases[] = {
       {{"-P", "dd", "-n", "vmhba1", "-l", "os"},
        {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"}},
-      {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"}, {"timestamp_info.txt", "Controller/"}},
+      {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"},
+       {"timestamp_info.txt", "Controller/", "Controller/debug_data_cmd_status_info.csv"}},
+      {{"-P", "dd", "-n", "vmhba1"},
+       {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt", "OS/pci_device_list.txt",
+        "Controller/", "Controller/debug_data_cmd_status_info.csv"}},
   };
   for (const Case& c : cases) {
     simtest::SimHost host;
