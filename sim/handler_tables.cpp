@@ -22,6 +22,7 @@ extern const ESXCLI_COMMAND_SET gEsxcliStorageCore;
 extern const ESXCLI_COMMAND_SET gEsxcliStoragePaths;
 extern const ESXCLI_COMMAND_SET gEsxcliStorageFilesystem;
 extern const ESXCLI_COMMAND_SET gEsxcliSoftware;
+extern const ESXCLI_COMMAND_SET gEsxcliHardware;
 extern const HOST_PROGRAM_SET gLspciProgram;
 extern const HOST_PROGRAM_SET gVmkloadModProgram;
 // ata_smart.cpp, ata_logs.cpp, ata_set_features.cpp
@@ -142,6 +143,7 @@ const ESXCLI_COMMAND_SET* const gapEsxcliCommandSets[] = {
     &gEsxcliStoragePaths,
     &gEsxcliStorageFilesystem,
     &gEsxcliSoftware,
+    &gEsxcliHardware,
 };
 const size_t gnEsxcliCommandSets = sizeof gapEsxcliCommandSets / sizeof gapEsxcliCommandSets[0];
 

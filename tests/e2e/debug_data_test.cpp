@@ -113,6 +113,8 @@ TEST(DebugData, HostPartHoldsTheTimestampAndHostFacts) {
     at = found + head.size();
   }
   EXPECT_NE(text.find("ESXi"), std::string::npos);  // uname -a of the simulated host
+  EXPECT_NE(text.find("   Physical Memory: 68645134336 Bytes\n"), std::string::npos);
+  EXPECT_NE(text.find("CPU:3\n"), std::string::npos);
 }
 
 TEST(DebugData, RefusalsCreateNothing) {
