@@ -10,6 +10,8 @@
 #include "record/drive_info.h"
 #include "record/scsi_layouts.h"
 #include "transport/ata_passthrough.h"
+#include "transport/nvme_admin.h"
+#include "transport/scsi_passthrough.h"
 
 // SMART or general-purpose log nLogPageNo of a SATA drive: pages 00h, 01h,
 // 02h, 03h, 06h, 07h, 24h, 25h, 30h, B0h and DFh (03h, 07h, 24h and 25h
@@ -116,3 +118,40 @@ QPX_STATUS QPXBPUpdate(PDRIVE_INFO pDrive, const char* strImageFilePath, unsigne
 // Gets an NVMe drive ready for removal (its namespaces must not be mounted).
 // On this host (VMkernel) always 18, whatever the argument.
 QPX_STATUS QPXPrepareToRemove(PDRIVE_INFO pDrive);
+
+// ---- Self-tests, pass-through and the firmware event log ----
+// Each gives 6 for a null pointer argument, and the validity check's status
+// where it asks for one.
+
+// Starts a SMART self-test (SMART_SELF_TEST 0-5; SAS 0 and 1 only). 18 for a
+// captive test behind a RAID-library controller and for drive types
+// without SMART self-tests.
+QPX_STATUS QPXRunSMARTSelfTest(PDRIVE_INFO pDrive, int nSelfTestType);
+// A SATA selective self-test over the configured spans, held until it ends.
+QPX_STATUS QPXRunSMARTSelectiveSelfTest(PDRIVE_INFO pDrive, PSATA_SELECTIVE_SELF_TEST_CONFIG pSelectiveSelftestConfig);
+// An NVMe device self-test (NVME_DST_TYPE 1-3) on a namespace of the record,
+// or on 0 / FFFFFFFFh; 18 when the drive cannot run it.
+QPX_STATUS QPXRunNVMEDST(PDRIVE_INFO pDrive, int nSelfTestType, unsigned int uiNamespaceID);
+// Raw commands without a handle: NVMe admin (18 unless NVMe), SCSI (18
+// unless SAS; 6 for a direction outside 0-2).
+QPX_STATUS QPXSendNVMEAdminCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
+                                   int* pnBufferSize, int nTimeOut);
+QPX_STATUS QPXSendSCSICommand(PDRIVE_INFO pDrive, SCSI_DATA_TRANSFER eDataTransfer, unsigned char* pCdb,
+                              unsigned int* pnCdbLength, unsigned char* pBuffer, unsigned int* pnBufferSize,
+                              unsigned char* pBufferSense, unsigned int* pnSenseSize, int nTimeOut);
+// NVMe Set Features; 18 unless NVMe.
+QPX_STATUS QPXNVMESetFeature(PDRIVE_INFO pDrive, unsigned int uiFeatureIdentifier, unsigned int uiAttributes,
+                             bool bSave, unsigned char* pBuffer);
+// Not offered: 18, nothing produced.
+QPX_STATUS QPXGetSystemInfoJSON(char* strJson, bool bIsplov2_0);
+QPX_STATUS QPXGetAllDriveInfoJSON(char* strJson, PDRIVE_INFO pDUT);
+QPX_STATUS QPXGetVDBJSON(char* strJson, char* strDUTs, char* strLocation);
+// Frees memory the API handed out; a null pointer is ignored.
+void QPXFreeAllocatedMemory(void* pMemAddress);
+// The SATA firmware event log (two calls: a size query answering 1, then the
+// read); 18 for other drive types and the models that do not keep it.
+QPX_STATUS QPXGetFirmwareLog(PDRIVE_INFO pDrive, int* pnBufferSize, unsigned char* pBuffer);
+// The text of a firmware event id; 6 for no buffer or an unknown id, 18 for
+// a drive type other than SATA.
+QPX_STATUS QPXGetFirmwareLogDescription(unsigned int usEntryID, DRIVE_TYPE eDriveType, char* strDescription,
+                                        int nLength);
