@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "cmdset/scsi_commands.h"
 #include "drive/self_test.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr unsigned int kAscByte = 12;
 constexpr unsigned int kAscqByte = 13;
 constexpr unsigned int kProgressByte = 16;  // 16-17: progress indication, big-endian, of 65,536
 constexpr uint16_t kMostRecentParameter = 0x0001;
+constexpr unsigned int kPollSpacingMs = 1000;
 
 }  // namespace
 
@@ -33,6 +35,8 @@ QPX_STATUS RunSASSelfTest(PDRIVE_INFO pDrive, int nSelfTestType) {
 
 QPX_STATUS GetSASSelftestStatus(PDRIVE_INFO pDrive, PSELF_TEST_PROGRESS pSelftestProgress) {
   memset(pSelftestProgress, 0, sizeof(*pSelftestProgress));
+  // Readings are at least a second apart, as for the other interfaces.
+  PlatformSleepMs(kPollSpacingMs);
   unsigned char aSense[SCSI_REQUEST_SENSE_LENGTH] = {};
   int nStatus = RequestSense(pDrive, aSense);
   if (nStatus != QPX_STATUS_SUCCESS) {

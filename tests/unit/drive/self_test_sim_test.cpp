@@ -86,24 +86,51 @@ TEST(SelfTests, EachInterfacePolledToItsEnd) {
   }
 }
 
-TEST(SelfTests, ArgumentsRefusedBeforeAnyCommand) {
+TEST(DriveApiGuards, RefusedBeforeAnyCommand) {
   DemoHost demo;
   PDRIVE_INFO pSas = demo.Find("W736DC");
   PDRIVE_INFO pSata = demo.Find("H820DC");
+  PDRIVE_INFO pNvme = demo.Find("QVFDNF41T9");
+  DRIVE_INFO raidMember = *pSata;
+  raidMember.sAvagoRaidInfo.bIsMegaRAID = true;
   demo.host.ClearTrace();
   SELF_TEST_PROGRESS progress;
-  SATA_SELECTIVE_SELF_TEST_CONFIG config = {};
-  EXPECT_EQ(QPXRunSMARTSelfTest(nullptr, 0), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXRunSMARTSelfTest(pSata, 6), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXRunSMARTSelfTest(pSas, CONVEYANCE_SELF_TEST), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXGetSelfTestProgress(pSata, nullptr), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXRunSMARTSelectiveSelfTest(pSata, nullptr), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXRunNVMEDST(pSata, 0, 1), QPX_STATUS_INVALID_PARAMETER);
-  EXPECT_EQ(QPXPrepareToRemove(pSata), QPX_STATUS_COMMAND_NOT_SUPPORTED);  // a VMkernel host
+  NVME_ADMIN_COMMAND command = {};
+  unsigned char aCdb[6] = {};
+  unsigned int uiCdbLength = sizeof(aCdb);
+  char strJson[16];
+  const struct {
+    const char* strName;
+    QPX_STATUS eResult;
+    QPX_STATUS eExpected;
+  } cases[] = {
+      {"self-test, no drive", QPXRunSMARTSelfTest(nullptr, 0), QPX_STATUS_INVALID_PARAMETER},
+      {"self-test type 6", QPXRunSMARTSelfTest(pSata, VU_SELF_TEST), QPX_STATUS_INVALID_PARAMETER},
+      {"SAS conveyance", QPXRunSMARTSelfTest(pSas, CONVEYANCE_SELF_TEST), QPX_STATUS_INVALID_PARAMETER},
+      {"captive behind MegaRAID", QPXRunSMARTSelfTest(&raidMember, SHORT_SELF_TEST_CAPTIVE), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"progress, no record", QPXGetSelfTestProgress(pSata, nullptr), QPX_STATUS_INVALID_PARAMETER},
+      {"selective, no spans", QPXRunSMARTSelectiveSelfTest(pSata, nullptr), QPX_STATUS_INVALID_PARAMETER},
+      {"NVMe self-test type 0", QPXRunNVMEDST(pNvme, 0, 1), QPX_STATUS_INVALID_PARAMETER},
+      {"NVMe self-test, unknown namespace", QPXRunNVMEDST(pNvme, NVME_SHORT_SELF_TEST, 7), QPX_STATUS_INVALID_PARAMETER},
+      {"prepare to remove on a VMkernel host", QPXPrepareToRemove(pNvme), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"NVMe admin to SAS", QPXSendNVMEAdminCommand(pSas, &command, nullptr, nullptr, 10), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"NVMe admin, no command", QPXSendNVMEAdminCommand(pNvme, nullptr, nullptr, nullptr, 10), QPX_STATUS_INVALID_PARAMETER},
+      {"SCSI to SATA", QPXSendSCSICommand(pSata, SCSI_NO_DATA, aCdb, &uiCdbLength, nullptr, nullptr, nullptr, nullptr, 10),
+       QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"SCSI direction 3", QPXSendSCSICommand(pSas, static_cast<SCSI_DATA_TRANSFER>(3), aCdb, &uiCdbLength, nullptr, nullptr,
+                                              nullptr, nullptr, 10), QPX_STATUS_INVALID_PARAMETER},
+      {"set feature on SATA", QPXNVMESetFeature(pSata, 2, 0, false, nullptr), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"system JSON", QPXGetSystemInfoJSON(strJson, false), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"drive JSON", QPXGetAllDriveInfoJSON(strJson, pSata), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"VDB JSON", QPXGetVDBJSON(strJson, strJson, strJson), QPX_STATUS_COMMAND_NOT_SUPPORTED},
+      {"firmware log, no size", QPXGetFirmwareLog(pSas, nullptr, nullptr), QPX_STATUS_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.eResult, c.eExpected) << c.strName;
   (void)progress;
-  (void)config;
   EXPECT_TRUE(demo.host.Trace("ata").empty());
   EXPECT_TRUE(demo.host.Trace("scsi").empty());
+  EXPECT_TRUE(demo.host.Trace("nvme").empty());
+  QPXFreeAllocatedMemory(nullptr);
 }
 
 TEST(SelfTests, SelectiveSelfTestWaitsForTheEnd) {
