@@ -4,6 +4,7 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +14,9 @@
 #include "cmdset/nvme_drive_checks.h"
 #include "drive/self_test.h"
 #include "sim_fixture.h"
+#include "platform/platform.h"
 #include "unit/drive/drive_text_fixture.h"
+#include "unit/drive/sim_sata_fixture.h"
 
 namespace {
 
@@ -214,6 +217,34 @@ TEST(SelfTests, SelectiveLogFromTheSpans) {
   config.EndngLBATestSpan1 = 1000000;
   EXPECT_EQ(FillSMARTLog9(pDrive.get(), &config, &log), QPX_STATUS_INVALID_PARAMETER);
   EXPECT_EQ(FillSMARTLog9(pDrive.get(), nullptr, &log), QPX_STATUS_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+// A test that never ends (execution status F3h after its time) ends the wait
+// at 4 polling intervals and 10 minutes on the drive clock, polls at least
+// a second apart also for a polling time of 0.
+TEST(SelfTests, WaitEndsAtItsBound) {
+  const struct {
+    uint32_t uiPollSeconds;
+    time_t tBound;
+  } cases[] = {{0, 4 * 1 + 600}, {120, 4 * 120 + 600}};
+  for (const auto& c : cases) {
+    simtest::SimHost host(sim_sata::HostJson(R"(, "smart": {"self_test_outcome": 243})"));
+    auto pDrive = sim_sata::Record();
+    ASSERT_EQ(RunSMARTSelfTest(pDrive.get(), SHORT_SELF_TEST), QPX_STATUS_SUCCESS);
+    host.ClearTrace();
+    const time_t tStart = PlatformTimeNow();
+    EXPECT_EQ(VerifySelfTestExecutionStatus(pDrive.get(), c.uiPollSeconds), QPX_STATUS_SELFTEST_IN_PROGRESS);
+    const time_t tTaken = PlatformTimeNow() - tStart;
+    EXPECT_GE(tTaken, c.tBound);
+    EXPECT_LE(tTaken, c.tBound + std::max<time_t>(c.uiPollSeconds, 1) + 5);
+    // At most one reading per second (or per interval), and one more at the end.
+    const size_t nReads = sim_sata::AtaCommands(host, "b0").size();
+    EXPECT_LE(nReads, static_cast<size_t>(c.tBound / std::max<uint32_t>(c.uiPollSeconds, 1) + 2)) << c.uiPollSeconds;
+  }
 }
 
 }  // namespace
