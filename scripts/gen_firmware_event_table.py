@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Generates src/catalogue/firmware_event_table.cpp from firmware_event_ids.txt.
 
-Usage: scripts/gen_firmware_event_table.py  (run from the repository root)
+Usage: scripts/gen_firmware_event_table.py [--check]
+  --check  compare the generated file with the one in the tree and exit 1
+           when they differ
 Rows keep the order of the id list. An id that repeats keeps the text given
 for it on every row (the first row wins a lookup anyway), except that the
 later rows of an id without a given text get their own placeholder."""
 import pathlib
+import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SRC = ROOT / "src/catalogue/firmware_event_ids.txt"
@@ -54,7 +57,12 @@ def main():
     out += ["};", "",
             "const int gnFirmwareEventDescriptionCount =",
             "    static_cast<int>(sizeof(gaFirmwareEventDescriptions) / sizeof(gaFirmwareEventDescriptions[0]));", ""]
-    OUT.write_text("\n".join(out))
+    text = "\n".join(out)
+    if sys.argv[1:] == ["--check"]:
+        if OUT.read_text() != text:
+            raise SystemExit(f"{OUT} is not what the generator makes")
+        return
+    OUT.write_text(text)
 
 
 if __name__ == "__main__":
