@@ -229,9 +229,12 @@ TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile)
 }
 
 TEST(SelftestStatusThread, FailedProgressReadEndsTheThread) {
-  simtest::SimHost host(kSelfTestHost);
-  // Drives other than NVMe report their progress through the drive API,
-  // which does not serve them yet.
+  // The SAS drive fails REQUEST SENSE, so its progress cannot be read.
+  simtest::SimHost host(kSelfTestHost, [](cJSON* pRoot) {
+    cJSON* pSas = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 0);
+    cJSON* pFaults = cJSON_AddObjectToObject(pSas, "faults");
+    cJSON_AddItemToObject(pFaults, "fail", cJSON_Parse(R"([{"scsi_opcode": "0x03", "sense_key": 4, "asc": "0x44", "ascq": 0}])"));
+  });
   const ChildResult result = RunChild("", false, [] {
     PDRIVE_INFO pDrive = FindDrive(SAS);
     if (pDrive == nullptr) return 2;
