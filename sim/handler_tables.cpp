@@ -50,6 +50,10 @@ extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
 // nvme_legacy_vendor.cpp, nvme_vendor_specific.cpp
 extern const NVME_HANDLER_SET gNvmeLegacyVendorHandlers;
 extern const NVME_HANDLER_SET gNvmePellwickHandlers;
+// nvme_ring_logs.cpp, nvme_controller_logs.cpp, nvme_partner_vendor.cpp
+extern const NVME_LOG_SET gNvmeRingLogs;
+extern const NVME_HANDLER_SET gNvmeControllerLogHandlers;
+extern const NVME_HANDLER_SET gNvmePartnerVendorHandlers;
 // nvme_io_commands.cpp
 extern const NVME_HANDLER_SET gNvmeIoCoreHandlers;
 // nvme_firmware.cpp, nvme_namespaces.cpp, nvme_format_sanitize.cpp,
@@ -109,6 +113,8 @@ const NVME_HANDLER_SET* const gapNvmeHandlerSets[] = {
     &gNvmeLogHandlers,
     &gNvmeFeatureHandlers,
     &gNvmeLegacyVendorHandlers,
+    &gNvmeControllerLogHandlers,
+    &gNvmePartnerVendorHandlers,
     &gNvmePellwickHandlers,
     &gNvmeFirmwareHandlers,
     &gNvmeNamespaceHandlers,
@@ -158,6 +164,7 @@ const size_t gnAtaLogSets = sizeof gapAtaLogSets / sizeof gapAtaLogSets[0];
 
 const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeEntryLogs,
+    &gNvmeRingLogs,
     &gNvmeStandardLogs,
     &gNvmeSanitizeLog,
     &gNvmeVendorSmartLogs,

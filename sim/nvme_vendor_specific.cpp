@@ -310,9 +310,11 @@ void Response(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pRepl
   state.bPending = false;
 }
 
+}  // namespace
+
 // Admin opcode D2h of Y3 and R7 (CDW10 100h, CDW12 7Ch): 1,024 bytes, the
 // firmware revision in bytes 0-7.
-void PellwickFirmwareVersion(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+void NvmePellwickFirmwareVersion(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   if (!DeviceIn(drive.pEntry, kPellwickDevices)) {
     pReply->ucSc = kNvmeScInvalidOpcode;
     pReply->bDnr = true;
@@ -327,8 +329,10 @@ void PellwickFirmwareVersion(const DRIVE_REF& drive, const NVME_REQUEST& req, NV
   std::memcpy(pReply->data.data(), firmware.data(), firmware.size() < 8 ? firmware.size() : 8);
 }
 
+namespace {
+
 const NVME_HANDLER gaPellwick[] = {
-    {0xD2, SIM_DATA_IN, PellwickFirmwareVersion},
+    {0xD2, SIM_DATA_IN, NvmePellwickFirmwareVersion},
 };
 
 }  // namespace

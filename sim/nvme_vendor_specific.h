@@ -19,6 +19,10 @@ bool NvmeSmbusController(const cJSON* pDrive);
 // One C1h (request) or C2h (response) command of the protocol.
 void NvmeVendorSpecific(const DRIVE_REF& drive, const NVME_REQUEST& request, NVME_REPLY* pReply);
 
+// Admin opcode D2h of Y3 and R7: their firmware revision (other
+// controllers' D2h forms are served where their logs are).
+void NvmePellwickFirmwareVersion(const DRIVE_REF& drive, const NVME_REQUEST& request, NVME_REPLY* pReply);
+
 // Drops the pending answers and the counters of scripted exchanges (ResetHost).
 void ResetVendorSpecific();
 

@@ -408,4 +408,21 @@ constexpr char kStageAltCodeS3W50Second[] = "Q3"; // placeholder
 constexpr const char* kPackageU2Codes[] = {kFormFactorCode2_5Inch7mm, kFormFactorCode2_5Inch15mm};
 constexpr const char* kPackageM2Codes[] = {kFormFactorCodeM2, kFormFactorCodeM2_8022};
 
+// ---- NVMe vendor logs -------------------------------------------------------
+// Activation value of the Phison controller's vendor commands (CDW13 of admin
+// opcode D0h, 32 bits). PLACEHOLDER: the controller maker's value was not
+// given; replace it.
+constexpr uint32_t kPhisonVucActivationKey = 0x50485631;  // placeholder ("PHV1")
+// Piece size of the common logs when the drive reports no transfer limit
+// (MDTS 0), in dwords.
+constexpr uint32_t kCommonLogPieceDwordsNoMdts = 16384;
+// Largest SMI entry transfer unit in 512-byte sectors (the entry buffer holds
+// 64 KiB); a header beyond it, or of 0, is refused.
+constexpr uint32_t kSmiMaxTransferUnit = 128;
+// Caps on sizes a drive reports before they size a buffer or a loop: a
+// common log (bytes), SMI event-log entries, Phison blocks x pages.
+constexpr uint64_t kVendorLogMaxBytes = 256ull << 20;
+constexpr uint64_t kSmiMaxEntries = 16384;
+constexpr uint64_t kPhisonMaxPages = 1ull << 20;
+
 }  // namespace qpxconfig
