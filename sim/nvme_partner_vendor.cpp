@@ -1,7 +1,8 @@
 // The partner vendor's admin commands on the simulated drives built on its
 // controller (the P8P70, P4J30 and P8S90 lines by PCI device), from the
-// drive's side: one handler per (opcode, CDW10). Other controllers answer
-// Invalid Command Opcode, an unknown CDW10 or a wrong length Invalid Field.
+// drive's side: one handler per (opcode, CDW10, CDW12 length field). Other
+// controllers, and functions not listed here, answer Invalid Command Opcode;
+// a listed function with the wrong data length Invalid Field.
 //
 //   FDh 31h  CDW12 4, 4 bytes out: power-throttle value (little-endian), on
 //   FCh 32h  power throttle off
@@ -130,16 +131,19 @@ void Partner(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
     return;
   }
   const uint32_t cdw10 = req.Cdw(10);
+  bool bKnown = false;
   if (req.ucOpcode == 0xFA && (cdw10 & 0xFF) == 0x4A) {
     if (req.Cdw(12) != kReadDirectBytes || req.uiLength != kReadDirectBytes) return void(pReply->ucSc = kNvmeScInvalidField);
     return ReadDirect(drive, req, pReply);
   }
   for (const PARTNER_HANDLER& h : kHandlers) {
-    if (h.ucOpcode != req.ucOpcode || h.uiCDW10 != cdw10) continue;
-    if (req.Cdw(12) != h.uiCDW12 || req.uiLength != h.uiBytes || (h.uiBytes && !req.pData)) break;
+    if (h.ucOpcode != req.ucOpcode || h.uiCDW10 != cdw10 || h.uiCDW12 != req.Cdw(12)) continue;
+    bKnown = true;
+    if (req.uiLength != h.uiBytes || (h.uiBytes && !req.pData)) break;
     return h.pfn(drive, req, pReply);
   }
-  pReply->ucSc = kNvmeScInvalidField;
+  pReply->ucSc = bKnown ? kNvmeScInvalidField : kNvmeScInvalidOpcode;
+  pReply->bDnr = !bKnown;
 }
 
 const NVME_HANDLER gaPartner[] = {
