@@ -16,10 +16,11 @@
 //   Run-time libs   PlatformLibraryOpen, PlatformLibrarySymbol, PlatformLibraryClose
 //   Host paths      PlatformHostPath
 //   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
+//   Digests         PlatformDigest
 //
-// Later kinds (digests) are added here as they are needed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -83,3 +84,15 @@ void PlatformSleepMs(unsigned int uiMilliseconds);
 time_t PlatformTimeNow();
 // A monotonic clock in milliseconds, for polling and time-outs.
 uint64_t PlatformMonotonicMs();
+
+// ---- Digests ---------------------------------------------------------------
+
+// The digest of nData bytes of pData under a kernel crypto hash algorithm
+// ("md5", "sha256", "hmac(sha256)"; pKey and nKey are the HMAC key and are
+// ignored otherwise) into pDigest, which holds nDigest bytes, the
+// algorithm's digest length. Every byte of the message is hashed. Returns 0,
+// or -1 after printing the failing step's name and the system's error text
+// on the error output (perror: "socket", "bind", "setsockopt", "accept",
+// "send", "read").
+int PlatformDigest(const char* strAlgo, const unsigned char* pData, size_t nData, const unsigned char* pKey,
+                   size_t nKey, unsigned char* pDigest, size_t nDigest);

@@ -1,15 +1,20 @@
 // The real ESXi host: host programs through posix_spawn (program_spawn.h),
 // disk devices through open and ioctl(SG_IO), the VMkernel management library
-// linked on the host, run-time libraries through dlopen, host paths unchanged.
+// linked on the host, run-time libraries through dlopen, digests through the
+// kernel crypto socket (AF_ALG), host paths unchanged.
 #include "config/qpx_config.h"
 #include "platform/platform.h"
 #include "platform/program_spawn.h"
 #include "platform/vmk_mgmt.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/if_alg.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,3 +90,62 @@ int PlatformMgmtInvoke(vmk_MgmtUserHandle hHandle, uint64_t ullInstanceId,
 int PlatformMgmtDestroy(vmk_MgmtUserHandle hHandle) { return vmk_MgmtUserDestroy(hHandle); }
 
 bool PlatformNvmePassthruCarried() { return false; }
+
+#ifndef SOL_ALG
+#define SOL_ALG 279
+#endif
+
+namespace {
+
+// Closes a socket descriptor on every path.
+struct SocketCloser {
+  int fd;
+  ~SocketCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+int PlatformDigest(const char* strAlgo, const unsigned char* pData, size_t nData, const unsigned char* pKey,
+                   size_t nKey, unsigned char* pDigest, size_t nDigest) {
+  SocketCloser alg{socket(AF_ALG, SOCK_SEQPACKET, 0)};
+  if (alg.fd < 0) {
+    perror("socket");
+    return -1;
+  }
+  struct sockaddr_alg sa;
+  memset(&sa, 0, sizeof sa);
+  sa.salg_family = AF_ALG;
+  strncpy(reinterpret_cast<char*>(sa.salg_type), "hash", sizeof sa.salg_type - 1);
+  strncpy(reinterpret_cast<char*>(sa.salg_name), strAlgo, sizeof sa.salg_name - 1);
+  if (bind(alg.fd, reinterpret_cast<struct sockaddr*>(&sa), sizeof sa) != 0) {
+    perror("bind");
+    return -1;
+  }
+  if (strcmp(strAlgo, "hmac(sha256)") == 0 &&
+      setsockopt(alg.fd, SOL_ALG, ALG_SET_KEY, pKey, static_cast<socklen_t>(nKey)) != 0) {
+    perror("setsockopt");
+    return -1;
+  }
+  SocketCloser op{accept(alg.fd, nullptr, nullptr)};
+  if (op.fd < 0) {
+    perror("accept");
+    return -1;
+  }
+  // A partial send goes on with the rest; MSG_MORE keeps the hash open
+  // until the read finishes it.
+  for (size_t nSent = 0; nSent < nData;) {
+    const ssize_t n = send(op.fd, pData + nSent, nData - nSent, MSG_MORE);
+    if (n <= 0) {
+      perror("send");
+      return -1;
+    }
+    nSent += static_cast<size_t>(n);
+  }
+  if (read(op.fd, pDigest, nDigest) != static_cast<ssize_t>(nDigest)) {
+    perror("read");
+    return -1;
+  }
+  return 0;
+}

@@ -1,7 +1,15 @@
 // The simulated host: every call is served by sim/ (QPX_SIM_HOST).
 #include "platform/platform.h"
 #include "platform/vmk_mgmt.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include "sim/disk_devices.h"
+#include "sim/host_crypto.h"
 #include "sim/host_programs.h"
 #include "sim/nvme_mgmt.h"
 #include "sim/raid_library_host.h"
@@ -46,3 +54,36 @@ void PlatformSleepMs(unsigned int uiMilliseconds) { sim::SleepMs(uiMilliseconds)
 time_t PlatformTimeNow() { return sim::TimeNow(); }
 
 uint64_t PlatformMonotonicMs() { return sim::MonotonicMs(); }
+
+// This machine's kernel has no AF_ALG: the digests come from libcrypto, and
+// the simulated host can take them away (no kernel crypto) as a host fault.
+int PlatformDigest(const char* strAlgo, const unsigned char* pData, size_t nData, const unsigned char* pKey,
+                   size_t nKey, unsigned char* pDigest, size_t nDigest) {
+  if (!sim::HostHasKernelCrypto()) {
+    errno = EAFNOSUPPORT;
+    perror("socket");
+    return -1;
+  }
+  static const unsigned char kEmpty[1] = {0};
+  const unsigned char* pMessage = pData ? pData : kEmpty;
+  unsigned int uiLength = 0;
+  bool bDone = false;
+  if (strcmp(strAlgo, "hmac(sha256)") == 0) {
+    bDone = nDigest == 32 && HMAC(EVP_sha256(), pKey ? pKey : kEmpty, static_cast<int>(nKey), pMessage, nData,
+                                  pDigest, &uiLength) != nullptr;
+  } else if (strcmp(strAlgo, "sha256") == 0 || strcmp(strAlgo, "md5") == 0) {
+    const EVP_MD* pMd = strAlgo[0] == 's' ? EVP_sha256() : EVP_md5();
+    bDone = nDigest == static_cast<size_t>(EVP_MD_size(pMd)) &&
+            EVP_Digest(pMessage, nData, pDigest, &uiLength, pMd, nullptr) == 1;
+  } else {
+    errno = ENOENT;
+    perror("bind");
+    return -1;
+  }
+  if (!bDone || uiLength != nDigest) {
+    errno = EIO;
+    perror("read");
+    return -1;
+  }
+  return 0;
+}
