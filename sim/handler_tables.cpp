@@ -77,6 +77,8 @@ extern const ATA_HANDLER_SET gAtaSecurityProtocolHandlers;
 extern const SCSI_HANDLER_SET gScsiSecurityHandlers;
 extern const NVME_HANDLER_SET gNvmeSecurityHandlers;
 extern const SECURITY_PROTOCOL_SET gTcgSecurityProtocol;
+// rpmb_protocol.cpp
+extern const SECURITY_PROTOCOL_SET gRpmbSecurityProtocol;
 
 const ATA_HANDLER_SET* const gapAtaHandlerSets[] = {
     &gAtaCoreHandlers,
@@ -183,6 +185,7 @@ const size_t gnScsiLogSets = sizeof gapScsiLogSets / sizeof gapScsiLogSets[0];
 
 const SECURITY_PROTOCOL_SET* const gapSecurityProtocolSets[] = {
     &gTcgSecurityProtocol,
+    &gRpmbSecurityProtocol,
 };
 const size_t gnSecurityProtocolSets = sizeof gapSecurityProtocolSets / sizeof gapSecurityProtocolSets[0];
 

@@ -17,7 +17,6 @@
 //   Host paths      PlatformHostPath
 //   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
 //   Digests         PlatformDigest
-//
 #pragma once
 
 #include <cstddef>
