@@ -1,0 +1,136 @@
+// The authentication messages against simulated drives: the hello layouts by
+// model (the answer's byte i is (i + class + code) mod 256, here i + 2), the
+// short answers, the refusals before authentication and after too many
+// attempts, the payload limits, and the partner and SMI opcodes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+#include "vu/nvme_authentication.h"
+#include "vu/nvme_vs_exchange.h"
+#include "vu_test_host.h"
+
+using vu_test::Cdw;
+using vu_test::LogText;
+using vu_test::Nvme;
+
+namespace {
+
+std::string Host(const char* strDevice, const std::string& strScript) {
+  return std::string(R"({"drives": [{"id": "auth", "type": "nvme", "adapter": "vmhba5", "model": "AUTH TEST",
+      "serial": "A1", "firmware": "AF01", "pci": {"vendor": "0x1f31", "device": ")") + strDevice +
+         R"("}, "namespaces": [{"id": 1, "blocks": 1000, "lbaf": 0}], "vendor_specific": {"script": )" + strScript +
+         "}}]}";
+}
+
+TEST(Authentication, HelloLayoutsByModel) {
+  struct Case {
+    const char* strName;
+    DRIVE_MODEL eModel;
+    const char* strDevice;
+    int nAnswer;
+    int nStatus;
+    int nNonceFirst, nMIDFirst;  // answer offsets
+    bool bMID32;
+    uint32_t uiKeySize;
+  } cases[] = {
+      {"default layout, 324 bytes", P1Z40, "0x5410", 324, 0, 20, 308, false, 0},
+      {"default layout, 304 bytes is short", P1Z40, "0x5410", 304, QPX_STATUS_IO_ERROR, 0, 0, false, 0},
+      {"P1W50 takes 304 bytes", P1W50, "0x5410", 304, 0, 0, 288, false, 0},
+      // Key size bytes 70-71 hold 48h 49h (18,760): capped at 4,096.
+      {"Tirnel protocol-2 layout", P4L60PRO, "0x51c0", 4168, 0, 4, 36, true, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strName);
+    simtest::SimHost host(Host(c.strDevice, R"({"answer_size": )" + std::to_string(c.nAnswer) + "}"));
+    std::unique_ptr<HELLO_DATA> pHello(new HELLO_DATA());
+    memset(pHello.get(), 0, sizeof(HELLO_DATA));
+    ASSERT_EQ(c.nStatus, VUHelloNVME(Nvme(c.eModel, 5).get(), pHello.get()));
+    if (c.nStatus != 0) {
+      EXPECT_NE(std::string::npos, LogText(host).find("Hello VS command returned less than expected amount of data!"));
+      continue;
+    }
+    EXPECT_EQ(static_cast<uint8_t>(c.nNonceFirst + 2), pHello->ucNonce[0]);
+    EXPECT_EQ(static_cast<uint8_t>(c.nNonceFirst + 2 + 31), pHello->ucNonce[31]);
+    EXPECT_EQ(static_cast<uint8_t>(c.nMIDFirst + 2), pHello->ucMID[0]);
+    EXPECT_EQ(c.bMID32, pHello->bIsMIDSize32);
+    EXPECT_EQ(c.uiKeySize, pHello->uiKeySize);
+    EXPECT_EQ(c.bMID32 ? static_cast<uint8_t>(c.nMIDFirst + 2 + 31) : 0, pHello->ucMID[31]);
+  }
+}
+
+TEST(Authentication, DriveRefusalsKeepTheirStatus) {
+  struct Case {
+    int nVendorStatus, nStatus;
+  } cases[] = {{1, VS_RESULT_AUTH_REQUIRED}, {13, VS_RESULT_MAX_AUTH_ATTEMPTS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nVendorStatus);
+    simtest::SimHost host(Host("0x5410", R"({"status": )" + std::to_string(c.nVendorStatus) + "}"));
+    unsigned char answer[64] = {1, 2, 3};
+    EXPECT_EQ(c.nStatus, VUChallengeNVME(Nvme(P1X80, 5).get(), answer, sizeof answer));
+    EXPECT_NE(std::string::npos, LogText(host).find("Challenge command failed with qpx status " + std::to_string(c.nStatus)));
+    EXPECT_EQ(c.nStatus, VUGoodbyeNVME(Nvme(P1X80, 5).get()));
+  }
+}
+
+TEST(Authentication, PayloadLimitsAndTheTirnelTerminatingZero) {
+  simtest::SimHost host(Host("0x51c0", R"({"answer_size": 0})"));
+  unsigned char text[48];
+  memset(text, 'a', sizeof text);
+  EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER, VUSupAuthNVME(Nvme(P4L60PRO, 5).get(), text, 48)) << "48 + the zero";
+  unsigned char* pOut = nullptr;
+  int nOut = 0;
+  EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER, VUWazsupNVME(Nvme(P4L60PRO, 5).get(), text, 33, &pOut, &nOut));
+  EXPECT_TRUE(host.Trace("nvme").empty());
+  EXPECT_EQ(0, VUSupAuthNVME(Nvme(P4L60PRO, 5).get(), text, 47));
+  const auto trace = host.Trace("nvme");
+  ASSERT_FALSE(trace.empty());
+  const std::string data = simtest::TraceText(trace[0], "data");
+  // Header: class 1, code 1Ah, payload 48 bytes; the last payload byte is 0.
+  EXPECT_EQ("0000" "0100" "1a00" "0000" "30000000", data.substr(0, 24));
+  EXPECT_EQ("00", data.substr((12 + 47) * 2, 2));
+  EXPECT_EQ("61", data.substr((12 + 46) * 2, 2));
+}
+
+TEST(Authentication, PartnerAndSmiOpcodes) {
+  simtest::SimHost host(vu_test::HostJson());
+  unsigned char answer[16] = {0};
+  // The simulated partner controller does not serve the challenge: judged.
+  EXPECT_EQ(QPX_STATUS_COMMAND_FAILED, VUChallengeNVME(Nvme(P4J30PRO).get(), answer, sizeof answer));
+  EXPECT_NE(std::string::npos, LogText(host).find("VUChallengeNVMESolvarin: Challenge Unlock VU command failed with status code 1"));
+  EXPECT_EQ(QPX_STATUS_COMMAND_FAILED, VUGoodbyeNVME(Nvme(P4J30PRO).get()));
+  EXPECT_EQ(QPX_STATUS_COMMAND_NOT_SUPPORTED, VUAuthenticateV2NVME(Nvme(P4J30PRO).get(), answer, 16));
+  auto trace = host.Trace("nvme");
+  ASSERT_EQ(2u, trace.size());
+  EXPECT_EQ(0xFD, trace[0].nOpcode);
+  EXPECT_EQ(0x12u, Cdw(trace[0], 10));
+  EXPECT_EQ(16u, Cdw(trace[0], 12));
+  EXPECT_EQ(0xFC, trace[1].nOpcode);
+  EXPECT_EQ(0x13u, Cdw(trace[1], 10));
+
+  host.ClearTrace();
+  std::unique_ptr<HELLO_DATA> pHello(new HELLO_DATA());
+  EXPECT_EQ(0, VUHelloNVME(Nvme(Y3, 2).get(), pHello.get()));
+  EXPECT_EQ(0, VUChallengeNVME(Nvme(Y3, 2).get(), answer, sizeof answer));
+  EXPECT_EQ(0, VUGoodbyeNVME(Nvme(Y3, 2).get()));
+  trace = host.Trace("nvme");
+  ASSERT_EQ(3u, trace.size());
+  struct Sqe {
+    int nOpcode;
+    uint32_t uiCdw10, uiCdw12;
+    uint64_t ullLength;
+  } sqes[] = {{0xD2, 0x80, 0xB1, 512}, {0xD1, 4, 0xB2, 16}, {0xD0, 0, 0xB3, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sqes[i].nOpcode, trace[i].nOpcode);
+    EXPECT_EQ(sqes[i].uiCdw10, Cdw(trace[i], 10));
+    EXPECT_EQ(sqes[i].uiCdw12, Cdw(trace[i], 12));
+    EXPECT_EQ(sqes[i].ullLength, trace[i].ullLength);
+    EXPECT_EQ(5000000u, trace[i].ullTimeout);
+  }
+}
+
+}  // namespace
