@@ -58,7 +58,8 @@ TEST(Authentication, HelloLayoutsByModel) {
     EXPECT_EQ(static_cast<uint8_t>(c.nNonceFirst + 2 + 31), pHello->ucNonce[31]);
     EXPECT_EQ(static_cast<uint8_t>(c.nMIDFirst + 2), pHello->ucMID[0]);
     EXPECT_EQ(c.bMID32, pHello->bIsMIDSize32);
-    EXPECT_EQ(c.uiKeySize, pHello->uiKeySize);
+    const uint32_t uiKeySize = pHello->uiKeySize;  // a packed field: compared by value
+    EXPECT_EQ(c.uiKeySize, uiKeySize);
     EXPECT_EQ(c.bMID32 ? static_cast<uint8_t>(c.nMIDFirst + 2 + 31) : 0, pHello->ucMID[31]);
   }
 }
