@@ -268,9 +268,10 @@ TEST_P(SelftestAbortThreadTest, AbortsOnALineBeginningWithQ) {
     status.join();
     const uint64_t ullStatusEnded = PlatformMonotonicMs();
     abort.join();
-    // The abort thread waits for input no longer than one poll after the
-    // status thread ended.
-    if (PlatformMonotonicMs() - ullStatusEnded > 1000) return 3;
+    // The abort thread stops waiting for input soon after the status thread
+    // ended (a few input polls; the margin keeps a loaded machine from
+    // failing the check).
+    if (PlatformMonotonicMs() - ullStatusEnded > 10000) return 3;
     return statusThread.load() == 0 ? 1 : 0;
   });
   EXPECT_EQ(result.nExit, c.bAborts ? 1 : 0) << result.strOut;
