@@ -30,6 +30,7 @@ extern const ATA_HANDLER_SET gAtaSmartHandlers;
 extern const ATA_HANDLER_SET gAtaLogHandlers;
 extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers;
 extern const ATA_LOG_SET gAtaEntryLogs;
+extern const ATA_LOG_SET gAtaErrorLogs;
 extern const ATA_LOG_SET gAtaStandardLogs;
 // ata_sanitize.cpp, ata_microcode.cpp, ata_security.cpp, ata_max_address.cpp
 extern const ATA_HANDLER_SET gAtaSanitizeHandlers;
@@ -159,6 +160,7 @@ const size_t gnEsxcliCommandSets = sizeof gapEsxcliCommandSets / sizeof gapEsxcl
 // any log.
 const ATA_LOG_SET* const gapAtaLogSets[] = {
     &gAtaEntryLogs,
+    &gAtaErrorLogs,
     &gAtaVendorSctLogs,
     &gAtaStandardLogs,
 };
