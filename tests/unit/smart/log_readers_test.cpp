@@ -99,7 +99,9 @@ TEST_F(LogReaders, SmartTurnedOnForTheReadIsTurnedOffOnEveryPath) {
         UNKNOWN_QUVERA_MODEL, false);
     EXPECT_EQ(*strExtra ? QPX_STATUS_SUCCESS : QPX_STATUS_PAGE_NOT_FOUND, m_eStatus);
     EXPECT_FALSE(m_pDrive->SataDriveInfo.bSMARTEnabled) << strExtra;
-    if (!*strExtra) EXPECT_NE(std::string::npos, text.find("Getting the SMART Log failed"));
+    if (!*strExtra) {
+      EXPECT_NE(std::string::npos, text.find("Getting the SMART Log failed"));
+    }
   }
 }
 
