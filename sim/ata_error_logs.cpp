@@ -165,4 +165,20 @@ const ATA_LOG gaErrorLogs[] = {{0x01, 0x07, ErrorLogPages, ErrorLogRead, nullptr
 
 extern const ATA_LOG_SET gAtaErrorLogs = {gaErrorLogs, 1};
 
+void RecordSelfTest(const DRIVE_REF& drive, uint8_t ucSubcommand, uint8_t ucStatus) {
+  const uint64_t hours = JsonU64(JsonItem(drive.pEntry, "smart"), "power_on_hours");
+  UpdateDrive(drive.strId, [&](cJSON* d) {
+    cJSON* list = cJSON_GetObjectItemCaseSensitive(d, "self_test_log");
+    if (!cJSON_IsArray(list)) {
+      list = cJSON_CreateArray();
+      JsonSet(d, "self_test_log", list);
+    }
+    cJSON* e = cJSON_CreateObject();
+    cJSON_AddNumberToObject(e, "subcommand", ucSubcommand);
+    cJSON_AddNumberToObject(e, "status", ucStatus);
+    cJSON_AddNumberToObject(e, "hours", static_cast<double>(hours));
+    cJSON_AddItemToArray(list, e);
+  });
+}
+
 }  // namespace sim

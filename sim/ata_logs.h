@@ -45,4 +45,8 @@ bool ReadAtaLog(const DRIVE_REF& drive, uint8_t ucAddress, bool bGpl, unsigned u
 bool WriteAtaLog(const DRIVE_REF& drive, uint8_t ucAddress, bool bGpl, unsigned uiPage, unsigned uiCount,
                  const uint8_t* pData);
 
+// Adds an ended self-test (its subcommand and execution status byte) at the
+// index of the self-test logs 06h and 07h.
+void RecordSelfTest(const DRIVE_REF& drive, uint8_t ucSubcommand, uint8_t ucStatus);
+
 }  // namespace sim

@@ -97,13 +97,27 @@ unsigned PollMinutes(const DRIVE_REF& d, uint8_t ucSub) {
 // IMMEDIATE runs for its polling time on the simulated clock (status Fh,
 // remaining tenths in the low nibble), then reports "smart.self_test_outcome"
 // (default 0: completed without error).
+void SetSmartMember(const DRIVE_REF& d, const char* pKey, cJSON* pValue);
+
+// A test that has ended goes into the self-test logs, and its status stays.
+void EndSelfTest(const DRIVE_REF& d, uint8_t ucSub, uint8_t ucStatus) {
+  RecordSelfTest(d, ucSub, ucStatus);
+  SetSmartMember(d, "self_test", nullptr);
+  SetSmartMember(d, "self_test_status", cJSON_CreateNumber(ucStatus));
+}
+
 uint8_t SelfTestStatus(const DRIVE_REF& d) {
   const cJSON* s = Smart(d);
   const cJSON* test = JsonItem(s, "self_test");
   if (!test) return static_cast<uint8_t>(JsonU64(s, "self_test_status", 0));
   double elapsed = static_cast<double>(TimeNow()) - JsonNumber(test, "started");
-  double duration = 60.0 * PollMinutes(d, static_cast<uint8_t>(JsonU64(test, "subcommand")));
-  if (elapsed >= duration) return static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
+  const uint8_t ucSub = static_cast<uint8_t>(JsonU64(test, "subcommand"));
+  double duration = 60.0 * PollMinutes(d, ucSub);
+  if (elapsed >= duration) {
+    const uint8_t ucOutcome = static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
+    EndSelfTest(d, ucSub, ucOutcome);
+    return ucOutcome;
+  }
   int remaining = static_cast<int>(std::min(10.0, 10.0 * (duration - elapsed) / duration + 0.999));
   return static_cast<uint8_t>(0xF0 | std::min(std::max(remaining, 1), 9));
 }
@@ -181,9 +195,9 @@ bool ExecuteOffline(const DRIVE_REF& d, uint8_t ucSub) {
   uint8_t capability = static_cast<uint8_t>(JsonU64(Smart(d), "offline_capability", 0x7B));
   uint8_t test = ucSub & 0x7F;
   if (ucSub == kSelfTestAbort) {
-    if (!JsonItem(Smart(d), "self_test")) return true;
-    SetSmartMember(d, "self_test", nullptr);
-    SetSmartMember(d, "self_test_status", cJSON_CreateNumber(kSelfTestAbortedByHost));
+    const cJSON* running = JsonItem(Smart(d), "self_test");
+    if (!running) return true;
+    EndSelfTest(d, static_cast<uint8_t>(JsonU64(running, "subcommand")), kSelfTestAbortedByHost);
     return true;
   }
   if (ucSub == 0) return true;
@@ -191,7 +205,7 @@ bool ExecuteOffline(const DRIVE_REF& d, uint8_t ucSub) {
   if (test == 3 && !(capability & 0x20)) return false;
   if (test == 4 && !(capability & 0x40)) return false;
   if (ucSub & 0x80) {
-    SetSmartMember(d, "self_test_status", cJSON_CreateNumber(static_cast<double>(JsonU64(Smart(d), "self_test_outcome", 0))));
+    EndSelfTest(d, ucSub, static_cast<uint8_t>(JsonU64(Smart(d), "self_test_outcome", 0)));
     return true;
   }
   cJSON* running = cJSON_CreateObject();

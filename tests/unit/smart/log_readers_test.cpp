@@ -12,6 +12,7 @@
 #include "base/printer.h"
 #include "cli/run_globals.h"
 #include "cli/run_options.h"
+#include "cmdset/ata_commands.h"
 #include "smart/ata_smart_logs.h"
 #include "smart/raw_log_readers.h"
 #include "unit/drive/sim_sata_fixture.h"
@@ -181,6 +182,20 @@ TEST_F(LogReaders, ErrorLogsFromTheDrive) {
                });
     EXPECT_EQ(c.nShown, Count(text, "ERROR DATA STRUCTURE")) << c.strIndex;
   }
+}
+
+TEST_F(LogReaders, EndedSelfTestsAreLoggedAtTheIndex) {
+  const std::string text = Run(R"(, "smart": {"self_test_outcome": 112, "power_on_hours": 77})", [](PCOMMONVARIABLES v) {
+    // A captive short test, then an aborted off-line extended test.
+    EXPECT_EQ(0, AtaSMARTExecuteOfflineImmediate(gpQuveraDrive, 0x81, 60));
+    EXPECT_EQ(0, AtaSMARTExecuteOfflineImmediate(gpQuveraDrive, 0x02, 60));
+    EXPECT_EQ(0, AtaSMARTExecuteOfflineImmediate(gpQuveraDrive, 0x7F, 60));
+    v->nLogType = 6;
+    return DisplaySMARTErrorLog(v);
+  });
+  EXPECT_NE(std::string::npos, text.find("LOG ENTRY COUNT : 2\n"));
+  EXPECT_NE(std::string::npos, text.find("\n0           77              129        112        0          \n"));
+  EXPECT_NE(std::string::npos, text.find("\n0           77              2          16         0          \n"));
 }
 
 TEST_F(LogReaders, JsonDumpMembersAndFailures) {
