@@ -22,10 +22,7 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-// The SMART logs and self-test runners.
-QPX_STATUS DisplaySMARTErrorLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS GetAndDisplayGPLLog(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+// The self-test runners.
 QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
 QPX_STATUS RunSASSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
 QPX_STATUS RunSelectiveSelfTest(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,

@@ -14,6 +14,7 @@
 #include "smart/ata_log_formats.h"
 #include "smart/raw_log_readers.h"
 #include "smart/smart_json_layout.h"
+#include "smart/smart_json_state.h"
 #include "transport/device_handle.h"
 
 namespace {
@@ -216,6 +217,7 @@ QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES pCommonVariables) {
   QPX_STATUS eKept = QPX_STATUS_SUCCESS;
   int nFailures = 0;
   if (pCommonVariables->bIsJsonFileSet) {
+    IsJsonFileSet = true;
     pFile = fopen(pCommonVariables->strJsonFileName, "w");
     if (!pFile) {
       LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", pCommonVariables->strJsonFileName);
@@ -223,7 +225,9 @@ QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES pCommonVariables) {
                               "Dumping of SMART logs in JSON format failed", gbIsSuppressSet, gfp);
       return QPX_STATUS_INSUFFICIENT_RESOURCES;
     }
+    Jsonfp = pFile;
   }
+  if (pCommonVariables->bIsJSONConsoleSet) IsJsonConsoleSet = true;
   cJSON* pDocument = cJSON_CreateObject();
   const auto read = [&](QPX_STATUS (*fnPrinter)(bool, cJSON*)) {
     const QPX_STATUS eStatus = fnPrinter(true, pDocument);
@@ -244,6 +248,7 @@ QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES pCommonVariables) {
   cJSON_Delete(pDocument);
   PrintJSONString(text.c_str(), pFile, pCommonVariables->bIsJSONConsoleSet);
   if (pFile) fclose(pFile);
+  Jsonfp = nullptr;
   if (nFailures > 0) {
     PrintErrorMessageCommon(eKept, DeviceName(), "Dumping of SMART logs in JSON format failed", gbIsSuppressSet, gfp);
   } else if (!pCommonVariables->bIsJSONConsoleSet) {
