@@ -22,13 +22,6 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-// The self-test runners.
-QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
-QPX_STATUS RunSASSelfTestCLI(SMART_SELF_TEST) { return ReportNotBuilt(); }
-QPX_STATUS RunSelectiveSelfTest(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
-                                uint64_t, uint64_t) {
-  return ReportNotBuilt();
-}
 QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
