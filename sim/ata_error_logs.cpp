@@ -128,7 +128,16 @@ std::vector<uint8_t> SelfTestLog(const DRIVE_REF& d, bool bExtended) {
   const unsigned pages = bExtended ? Pages(d, "ext_self_test_pages") : 1;
   const unsigned perPage = bExtended ? 19 : 21;
   std::vector<uint8_t> log(pages * kAtaLogPageSize, 0);
-  const std::vector<const cJSON*> items = Items(d, "self_test_log");
+  std::vector<const cJSON*> items = Items(d, "self_test_log");
+  uint8_t ucSub = 0, ucStatus = 0;
+  cJSON* ended = nullptr;
+  if (FinishedSelfTest(d, &ucSub, &ucStatus)) {
+    ended = cJSON_CreateObject();
+    cJSON_AddNumberToObject(ended, "subcommand", ucSub);
+    cJSON_AddNumberToObject(ended, "status", ucStatus);
+    cJSON_AddNumberToObject(ended, "hours", static_cast<double>(JsonU64(JsonItem(d.pEntry, "smart"), "power_on_hours")));
+    items.push_back(ended);
+  }
   const unsigned index = Index(d, bExtended ? "ext_self_test_index" : "self_test_index", items.size(), perPage * pages);
   log[0] = 1;
   if (bExtended)
@@ -146,6 +155,7 @@ std::vector<uint8_t> SelfTestLog(const DRIVE_REF& d, bool bExtended) {
     const uint64_t lba = JsonU64(e, "lba");
     for (int b = 0; b < (bExtended ? 6 : 4); ++b) desc[5 + b] = static_cast<uint8_t>(lba >> (8 * b));
   }
+  cJSON_Delete(ended);
   return log;
 }
 

@@ -48,5 +48,8 @@ bool WriteAtaLog(const DRIVE_REF& drive, uint8_t ucAddress, bool bGpl, unsigned 
 // Adds an ended self-test (its subcommand and execution status byte) at the
 // index of the self-test logs 06h and 07h.
 void RecordSelfTest(const DRIVE_REF& drive, uint8_t ucSubcommand, uint8_t ucStatus);
+// True for an off-line self-test that has run its time and is not yet in the
+// logs (they show it as ended): its subcommand and execution status.
+bool FinishedSelfTest(const DRIVE_REF& drive, uint8_t* pucSub, uint8_t* pucStatus);
 
 }  // namespace sim

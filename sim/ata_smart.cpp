@@ -106,6 +106,21 @@ void EndSelfTest(const DRIVE_REF& d, uint8_t ucSub, uint8_t ucStatus) {
   SetSmartMember(d, "self_test_status", cJSON_CreateNumber(ucStatus));
 }
 
+}  // namespace
+
+bool FinishedSelfTest(const DRIVE_REF& d, uint8_t* pucSub, uint8_t* pucStatus) {
+  const cJSON* s = Smart(d);
+  const cJSON* test = JsonItem(s, "self_test");
+  if (!test) return false;
+  *pucSub = static_cast<uint8_t>(JsonU64(test, "subcommand"));
+  const double elapsed = static_cast<double>(TimeNow()) - JsonNumber(test, "started");
+  if (elapsed < 60.0 * PollMinutes(d, *pucSub)) return false;
+  *pucStatus = static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
+  return true;
+}
+
+namespace {
+
 uint8_t SelfTestStatus(const DRIVE_REF& d) {
   const cJSON* s = Smart(d);
   const cJSON* test = JsonItem(s, "self_test");
@@ -113,11 +128,7 @@ uint8_t SelfTestStatus(const DRIVE_REF& d) {
   double elapsed = static_cast<double>(TimeNow()) - JsonNumber(test, "started");
   const uint8_t ucSub = static_cast<uint8_t>(JsonU64(test, "subcommand"));
   double duration = 60.0 * PollMinutes(d, ucSub);
-  if (elapsed >= duration) {
-    const uint8_t ucOutcome = static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
-    EndSelfTest(d, ucSub, ucOutcome);
-    return ucOutcome;
-  }
+  if (elapsed >= duration) return static_cast<uint8_t>(JsonU64(s, "self_test_outcome", 0));
   int remaining = static_cast<int>(std::min(10.0, 10.0 * (duration - elapsed) / duration + 0.999));
   return static_cast<uint8_t>(0xF0 | std::min(std::max(remaining, 1), 9));
 }
@@ -208,6 +219,8 @@ bool ExecuteOffline(const DRIVE_REF& d, uint8_t ucSub) {
     EndSelfTest(d, ucSub, static_cast<uint8_t>(JsonU64(Smart(d), "self_test_outcome", 0)));
     return true;
   }
+  uint8_t ucEndedSub = 0, ucEndedStatus = 0;
+  if (FinishedSelfTest(d, &ucEndedSub, &ucEndedStatus)) RecordSelfTest(d, ucEndedSub, ucEndedStatus);
   cJSON* running = cJSON_CreateObject();
   cJSON_AddNumberToObject(running, "subcommand", ucSub);
   cJSON_AddNumberToObject(running, "started", static_cast<double>(TimeNow()));
