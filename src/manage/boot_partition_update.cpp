@@ -8,7 +8,7 @@
 #include "manage/command_statuses.h"
 #include "manage/drive_line.h"
 #include "manage/firmware_command.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 
 QPX_STATUS UpgradeBootPartition(PCOMMONVARIABLES pRecord) {
   PDRIVE_INFO pDrive = gpQuveraDrive;

@@ -10,7 +10,7 @@
 #include "drive/sata_sas_discovery.h"
 #include "manage/erase_messages.h"
 #include "manage/nvme_sanitize_wait.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 #include "platform/platform.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "manage/firmware_command.h"
 #include "manage/firmware_slot_choice.h"
 #include "manage/firmware_slot_log.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 #include "record/nvme_layouts.h"
 
 namespace {

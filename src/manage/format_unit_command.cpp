@@ -12,7 +12,7 @@
 #include "drive/mount_check.h"
 #include "drive/qpx_api.h"
 #include "manage/erase_messages.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 
 namespace {
 

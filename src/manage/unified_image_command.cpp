@@ -12,7 +12,7 @@
 #include "manage/drive_line.h"
 #include "manage/firmware_slot_choice.h"
 #include "manage/firmware_slot_log.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "smart/self_test_runners.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
 
 #include "base/log.h"
 #include "base/printer.h"
-#include "cli/progress_thread.h"
+#include "cli/progress_dots.h"
 #include "cli/run_globals.h"
 #include "cli/self_test_threads.h"
 #include "cmdset/scsi_commands.h"
@@ -27,28 +26,6 @@ QPX_STATUS Block(QPX_STATUS eStatus, const char* strText) {
   PrintErrorMessageCommon(eStatus, DeviceName(), strText, gbIsSuppressSet, gfp);
   return eStatus;
 }
-
-// The progress dots while the drive works: started on construction,
-// stopped (flag set, thread joined, output flushed) by Stop.
-class Dots {
- public:
-  Dots() {
-    m_bRunning = pthread_create(&m_thread, nullptr, StartThread, &m_nStop) == 0;
-    if (!m_bRunning) puts("Error in Creating progress bar thread ");
-  }
-  ~Dots() { Stop(); }
-  void Stop() {
-    m_nStop = 1;
-    if (m_bRunning) pthread_join(m_thread, nullptr);
-    m_bRunning = false;
-    fflush(stdout);
-  }
-
- private:
-  std::atomic<int> m_nStop{0};
-  pthread_t m_thread{};
-  bool m_bRunning = false;
-};
 
 struct SATA_TEXTS {
   const char* strSuccess;
@@ -116,7 +93,7 @@ QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
   snprintf(line, sizeof(line), "\nSMART self test for %s will take a few minutes to complete.\nPlease wait\n",
            DeviceName());
   Say(line);
-  Dots dots;
+  ProgressDots dots;
   eStatus = QPXRunSMARTSelfTest(gpQuveraDrive, t);
   if (eStatus == QPX_STATUS_SUCCESS && t <= 2) {
     eStatus = VerifySelfTestExecutionStatus(gpQuveraDrive, uiSeconds);
@@ -171,7 +148,7 @@ QPX_STATUS RunSelectiveSelfTest(uint64_t ullStartingLBATestSpan1, uint64_t ullEn
   snprintf(line, sizeof(line),
            "\nSMART Selective self test for %s will take a few minutes to complete.\nPlease wait\n", DeviceName());
   Say(line);
-  Dots dots;
+  ProgressDots dots;
   const QPX_STATUS eStatus = QPXRunSMARTSelectiveSelfTest(gpQuveraDrive, &config);
   dots.Stop();
   return Block(eStatus, eStatus == QPX_STATUS_SUCCESS ? "SMART Selective Self-Test Completed Successfully"

@@ -1,4 +1,4 @@
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 
 #include <cstdio>
 
