@@ -2,7 +2,11 @@
 // features register. Write cache and read look-ahead are persisted in the
 // entry's "features" (and so show in IDENTIFY DEVICE word 85); the transfer
 // mode, the SATA feature switches, APM and the reverting to defaults are
-// accepted; any other subcommand is aborted.
+// accepted; any other subcommand is aborted. A feature named in
+// faults.sticky_features answers success and keeps its value. STANDBY
+// IMMEDIATE (E0h) sets "power_state" to "standby".
+#include <cstring>
+
 #include "sim/json_util.h"
 #include "sim/sata_drive.h"
 
@@ -28,10 +32,21 @@ const FEATURE_SWITCH kSwitches[] = {
     {0xCC, nullptr, false},           // revert to power-on defaults
 };
 
+// True when faults.sticky_features lists the feature.
+bool IsSticky(const cJSON* pDrive, const char* pFeature) {
+  const cJSON* faults = cJSON_GetObjectItemCaseSensitive(pDrive, "faults");
+  const cJSON* sticky = cJSON_GetObjectItemCaseSensitive(faults, "sticky_features");
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, sticky) {
+    if (cJSON_IsString(item) && strcmp(item->valuestring, pFeature) == 0) return true;
+  }
+  return false;
+}
+
 void AtaSetFeatures(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply) {
   for (const FEATURE_SWITCH& s : kSwitches) {
     if (s.ucSubcommand != req.ucFeatures) continue;
-    if (s.pFeature) {
+    if (s.pFeature && !IsSticky(drive.pEntry, s.pFeature)) {
       UpdateDrive(drive.strId, [&](cJSON* d) {
         cJSON* f = cJSON_GetObjectItemCaseSensitive(d, "features");
         if (!cJSON_IsObject(f)) {
@@ -46,10 +61,15 @@ void AtaSetFeatures(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* p
   AtaAbort(pReply);
 }
 
-const ATA_HANDLER gaAtaSetFeatures[] = {{0xEF, SIM_DATA_NONE, AtaSetFeatures}};
+void AtaStandbyImmediate(const DRIVE_REF& drive, const ATA_REQUEST&, ATA_REPLY*) {
+  UpdateDrive(drive.strId, [](cJSON* d) { JsonSet(d, "power_state", cJSON_CreateString("standby")); });
+}
+
+const ATA_HANDLER gaAtaSetFeatures[] = {{0xEF, SIM_DATA_NONE, AtaSetFeatures},
+                                        {0xE0, SIM_DATA_NONE, AtaStandbyImmediate}};
 
 }  // namespace
 
-extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers = {gaAtaSetFeatures, 1};
+extern const ATA_HANDLER_SET gAtaSetFeaturesHandlers = {gaAtaSetFeatures, 2};
 
 }  // namespace sim

@@ -48,9 +48,9 @@ const size_t kMaxAdapters = 64;
 // is recorded in the trace.
 const uint32_t kTracedDataOutBytes = 4096;
 
-// Driver status of a request to an offline controller, and of a command that
-// timed out (errno values, as the driver reports them).
-const uint32_t kDriverStatusOffline = 0x13;
+// Driver status of a command that timed out (an errno value, as the driver
+// reports it). An offline controller still takes admin commands through the
+// management interface.
 const uint32_t kDriverStatusTimeout = 0x6E;
 
 struct MGMT_INSTANCE {
@@ -140,9 +140,7 @@ int DriveCommand(const DRIVE_REF& drive, uint8_t* uio, bool bIoQueue) {
   }
   NVME_REPLY reply;
   uint32_t driverStatus = 0;
-  if (!JsonFlag(drive.pEntry, "online", true)) {
-    driverStatus = kDriverStatusOffline;
-  } else if (CommandTimesOut(drive.pEntry, req.ucOpcode)) {
+  if (CommandTimesOut(drive.pEntry, req.ucOpcode)) {
     driverStatus = kDriverStatusTimeout;
     cost = req.ullTimeoutUs;
   } else if (DriveBusyNow(drive.pEntry)) {

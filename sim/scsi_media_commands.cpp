@@ -26,7 +26,13 @@ void ScsiReadWrite10(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY
 }
 
 // START STOP UNIT: power condition byte 4 bits 7-4, START bit 0; accepted.
-void ScsiStartStopUnit(const DRIVE_REF&, const SCSI_REQUEST&, SCSI_REPLY*) {}
+// Conditions 1 (active), 2 (idle) and 3 (standby) set "power_state".
+void ScsiStartStopUnit(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY*) {
+  static const char* const kStates[] = {nullptr, "active", "idle", "standby"};
+  const unsigned condition = req.pCdb[4] >> 4;
+  if (condition == 0 || condition > 3) return;
+  UpdateDrive(drive.strId, [&](cJSON* d) { JsonSet(d, "power_state", cJSON_CreateString(kStates[condition])); });
+}
 
 // SANITIZE: service action byte 1 bits 4-0 (1 overwrite, 2 block erase, 3
 // cryptographic erase, 1Fh exit failure mode); completes at once, and the

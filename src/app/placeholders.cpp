@@ -6,12 +6,7 @@
 #include "base/status.h"
 #include "cli/json_printers.h"
 #include "debugdata/pcie_mailbox_log.h"
-#include "manage/manage_command.h"
 #include "manage/namespace_command.h"
-#include "manage/sector_size_command.h"
-#include "manage/standby_command.h"
-#include "smart/self_test_runners.h"
-#include "smart/smart_logs.h"
 
 namespace {
 
@@ -22,8 +17,5 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-QPX_STATUS DisplayManageOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
-QPX_STATUS IssueStandByImmediateCommand() { return ReportNotBuilt(); }
-QPX_STATUS SetSectorSize(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }

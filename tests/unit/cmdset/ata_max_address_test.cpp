@@ -115,8 +115,14 @@ TEST(AtaSanitize, ProgressAndCryptoScramble) {
 TEST(AtaSetFeatures, StandbyAndTheStoredWorldWideName) {
   simtest::SimHost host(HostJson("", R"(, "wwn": "5e83a97100a1c3f2")"));
   auto pDrive = Sata();
-  EXPECT_EQ(StandbyImmediate(pDrive.get()), QPX_STATUS_ATA_ERROR_CMD_ABORTED);  // the drive offers no E0h
+  EXPECT_EQ(StandbyImmediate(pDrive.get()), QPX_STATUS_SUCCESS);
   EXPECT_EQ(host.Trace("ata")[0].strTaskFile, "000000000000e0");
+  {
+    sim::DRIVE_REF ref;
+    sim::ResetHost();
+    ASSERT_TRUE(sim::FindDriveById("sata0", &ref));
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(ref.pEntry, "power_state")), "standby");
+  }
   unsigned short aus[256];
   ASSERT_EQ(GetIdentifyDeviceData(pDrive.get(), aus), QPX_STATUS_SUCCESS);
   memcpy(pDrive->SataDriveInfo.usIdentifyData, aus, sizeof aus);

@@ -1,0 +1,59 @@
+#include "manage/manage_command.h"
+
+#include "base/printer.h"
+#include "cli/run_globals.h"
+#include "manage/controller_state.h"
+#include "manage/look_ahead.h"
+#include "manage/manage_common.h"
+#include "manage/over_provisioning_command.h"
+#include "record/drive_info.h"
+
+namespace {
+
+const int kLastManageFlagWithOperation = SSD_MANAGE_RPMB;
+
+QPX_STATUS NotSupported() {
+  DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
+// The flags an NVMe drive takes: 2-5, 10-17 and 19-35 (so not look-ahead).
+bool NvmeTakesFlag(MANAGESUBOPTIONSFLAG f) {
+  return (f >= SSD_INTERRUPT_COALESCING_FLAG && f <= SSD_TEMP_FLAG) || (f >= SSD_ACTIVATE_TCG && f <= SSD_POWER_STATE) ||
+         f >= SSD_DISABLE_UART;
+}
+
+bool IsPhysicalCapacityFlag(MANAGESUBOPTIONSFLAG f) { return f >= SSD_PMC_LOCK && f <= SSD_PMC_MANAGE; }
+
+}  // namespace
+
+QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
+  const PDRIVE_INFO pDrive = gpQuveraDrive;
+  const MANAGESUBOPTIONSFLAG f = pRecord->eManageSubFlag;
+  if (pDrive->eDriveType == NVME) {
+    if (!NvmeTakesFlag(f)) return NotSupported();
+    if (IsPhysicalCapacityFlag(f) && pDrive->eModel != P3H30 && pDrive->eModel != P1U70IT) return NotSupported();
+  } else if (IsPhysicalCapacityFlag(f)) {
+    return NotSupported();
+  }
+  if (f > kLastManageFlagWithOperation) return QPX_STATUS_SUCCESS;
+  switch (f) {
+    case SSD_CHANGE_OP:
+    case SSD_CHANGE_OP_GB:
+      return ManageOverProvisioning(pRecord);
+    case SSD_VMWARE_CONTROLLER_STATE_FLAG:
+      return ManageVMwareControllerStatus(pRecord->eToggleSettingState);
+    case SSD_LOOKAHEAD_FLAG: {
+      const QPX_STATUS eStatus = ToggleLookAheadBit(pRecord);
+      if (eStatus != QPX_STATUS_SUCCESS) ReportManageResult(eStatus, nullptr, "Setting the lookahead feature failed");
+      return eStatus;
+    }
+    // Operations this host's tool does not carry yet.
+    case SSD_INTERRUPT_COALESCING_FLAG: case SSD_WRITE_CACHE_FLAG: case SSD_POWER_MANAGE: case SSD_VPD_SMBUS_FLAG:
+    case SSD_NVME_SMBUS_FLAG: case SSD_POWER_STATE: case SSD_PMC_LOCK: case SSD_PMC_MANAGE: case SSD_SET_APST:
+    case SSD_MANAGE_RPMB:
+      return NotSupported();
+    default:
+      return QPX_STATUS_SUCCESS;
+  }
+}

@@ -1,0 +1,32 @@
+#include "manage/manage_common.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "base/printer.h"
+#include "cli/progress_thread.h"
+#include "cli/prompts.h"
+#include "cli/run_globals.h"
+#include "record/drive_info.h"
+
+QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const char* strFailure) {
+  PrintErrorMessageCommon(eStatus, gpQuveraDrive->strDriveId,
+                          eStatus == QPX_STATUS_SUCCESS ? strSuccess : strFailure, gbIsSuppressSet, gfp);
+  return eStatus;
+}
+
+bool ManageUserConfirms() { return gbIsSuppressSet || AreYouSurePrompt() == 0; }
+
+QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation) {
+  std::atomic<int> stop{0};
+  pthread_t thread;
+  const bool bStarted = pthread_create(&thread, nullptr, StartThread, &stop) == 0;
+  if (!bStarted) printf("Error in Creating progress bar thread \n");
+  const QPX_STATUS eStatus = operation();
+  stop = 1;
+  if (bStarted) pthread_join(thread, nullptr);
+  fflush(stdout);
+  return eStatus;
+}
