@@ -5,6 +5,7 @@
 #include "manage/controller_state.h"
 #include "manage/look_ahead.h"
 #include "manage/manage_common.h"
+#include "manage/nvme_settings.h"
 #include "manage/over_provisioning_command.h"
 #include "record/drive_info.h"
 
@@ -41,6 +42,10 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
     case SSD_CHANGE_OP:
     case SSD_CHANGE_OP_GB:
       return ManageOverProvisioning(pRecord);
+    case SSD_INTERRUPT_COALESCING_FLAG:
+      return SetInterruptCoalescing(pRecord->uiPTXATRvalue);
+    case SSD_WRITE_CACHE_FLAG:
+      return SetWriteCacheStatus(pRecord->eToggleSettingState);
     case SSD_VMWARE_CONTROLLER_STATE_FLAG:
       return ManageVMwareControllerStatus(pRecord->eToggleSettingState);
     case SSD_LOOKAHEAD_FLAG: {
@@ -49,7 +54,7 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
       return eStatus;
     }
     // Operations this host's tool does not carry yet.
-    case SSD_INTERRUPT_COALESCING_FLAG: case SSD_WRITE_CACHE_FLAG: case SSD_POWER_MANAGE: case SSD_VPD_SMBUS_FLAG:
+    case SSD_POWER_MANAGE: case SSD_VPD_SMBUS_FLAG:
     case SSD_NVME_SMBUS_FLAG: case SSD_POWER_STATE: case SSD_PMC_LOCK: case SSD_PMC_MANAGE: case SSD_SET_APST:
     case SSD_MANAGE_RPMB:
       return NotSupported();

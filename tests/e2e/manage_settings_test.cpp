@@ -70,6 +70,45 @@ int CountOpcode(const simtest::SimHost& host, const char* kind, int opcode) {
   return n;
 }
 
+// The value the simulated controller holds for an NVMe feature ("" when never set).
+std::string NvmeFeature(const char* id, const char* feature) {
+  sim::ResetHost();
+  sim::DRIVE_REF ref;
+  if (!sim::FindDriveById(id, &ref)) return "no drive";
+  const cJSON* item = cJSON_GetObjectItem(cJSON_GetObjectItem(ref.pEntry, "nvme_features"), feature);
+  return item ? std::to_string(static_cast<long long>(item->valuedouble)) : "";
+}
+
+TEST(ManageNvmeSettings, WriteCacheAndInterruptCoalescing) {
+  struct STEP {
+    std::vector<std::string> args;
+    int nExit;
+    const char* pText;     // on the console, or null (-r)
+    int nSetFeatures;      // Set Features commands sent
+    const char* pFeature;  // feature id and the value held afterwards
+    const char* pValue;
+  } kSteps[] = {
+      {{"-M", "-i", "10000", "-n", "vmhba1"}, 6, "Invalid coalescing value\n", 0, "0x08", ""},
+      {{"-M", "-i", "FFFF", "-n", "vmhba1", "-r"}, 0, nullptr, 1, "0x08", "65535"},
+      {{"-M", "-w", "1", "-n", "vmhba1"}, 156, "Write buffer enable is failed", 0, "0x06", ""},
+      {{"-M", "-w", "0", "-n", "vmhba1", "-r"}, 0, nullptr, 1, "0x06", "0"},
+      {{"-M", "-w", "0", "-n", "vmhba1"}, 0, "Write buffer is disabled successfully.\n", 0, "0x06", "0"},
+      {{"-M", "-w", "1", "-n", "vmhba1", "-r"}, 0, nullptr, 1, "0x06", "1"},
+  };
+  simtest::SimHost host;
+  for (const STEP& step : kSteps) {
+    host.ClearTrace();
+    const e2e::RunResult r = e2e::RunQpxcli(step.args);
+    const std::string what = step.args[1] + " " + step.args[2];
+    EXPECT_EQ(r.nExitStatus, step.nExit) << what << "\n" << r.strOut;
+    if (step.pText) {
+      EXPECT_TRUE(Has(r, step.pText)) << what << "\n" << r.strOut;
+    }
+    EXPECT_EQ(CountOpcode(host, "nvme", 0x09), step.nSetFeatures) << what;
+    EXPECT_EQ(NvmeFeature("nvme0", step.pFeature), step.pValue) << what;
+  }
+}
+
 TEST(ManageLookAhead, SwitchesAndChecksTheStateReadBack) {
   struct CASE {
     const char* pSticky;  // faults.sticky_features entry, or null
