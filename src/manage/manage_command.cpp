@@ -1,11 +1,15 @@
 #include "manage/manage_command.h"
 
+#include <cstdio>
+
 #include "base/printer.h"
+#include "cmdset/nvme_physical_capacity.h"
 #include "cli/run_globals.h"
 #include "manage/controller_state.h"
 #include "manage/look_ahead.h"
 #include "manage/manage_common.h"
 #include "manage/nvme_settings.h"
+#include "manage/nvme_unreached_settings.h"
 #include "manage/over_provisioning_command.h"
 #include "record/drive_info.h"
 
@@ -22,6 +26,16 @@ QPX_STATUS NotSupported() {
 bool NvmeTakesFlag(MANAGESUBOPTIONSFLAG f) {
   return (f >= SSD_INTERRUPT_COALESCING_FLAG && f <= SSD_TEMP_FLAG) || (f >= SSD_ACTIVATE_TCG && f <= SSD_POWER_STATE) ||
          f >= SSD_DISABLE_UART;
+}
+
+// Prints the new SMBus state after a switch that succeeded.
+QPX_STATUS ReportSmbusState(QPX_STATUS eStatus, const char* strFormat, bool bState) {
+  if (eStatus == QPX_STATUS_SUCCESS) {
+    char strText[64];
+    snprintf(strText, sizeof(strText), strFormat, bState ? 1 : 0);
+    DisplayResultCommon(strText, gbIsSuppressSet, gfp);
+  }
+  return eStatus;
 }
 
 bool IsPhysicalCapacityFlag(MANAGESUBOPTIONSFLAG f) { return f >= SSD_PMC_LOCK && f <= SSD_PMC_MANAGE; }
@@ -53,10 +67,22 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
       if (eStatus != QPX_STATUS_SUCCESS) ReportManageResult(eStatus, nullptr, "Setting the lookahead feature failed");
       return eStatus;
     }
+    case SSD_VPD_SMBUS_FLAG:
+      return ReportSmbusState(ToggleVPDSMBUS(pRecord), "VPD SMBUS has been set to %d.\n", pRecord->bVPDSMBUSEnable);
+    case SSD_NVME_SMBUS_FLAG:
+      return ReportSmbusState(ToggleNVMESMBUS(pRecord), "NVME SMBUS has been set to %d.\n",
+                              pRecord->bNVMESMBUSEnable);
+    case SSD_PMC_LOCK:
+      return ReportManageResult(static_cast<QPX_STATUS>(NVMEPhysicalCapacityLock(pDrive)),
+                                "\nSuccessfully locked SLC physical capacity!\n",
+                                "\nFailed to lock SLC physical capacity!\n");
+    case SSD_PMC_MANAGE:
+      return ReportManageResult(static_cast<QPX_STATUS>(NVMEPhysicalCapacityManagement(
+                                    pDrive, static_cast<short>(pRecord->nPercentage & 0xFFFF))),
+                                "\nSuccessfully created SLC physical capacity!\n",
+                                "\nFailed to create SLC physical capacity!\n");
     // Operations this host's tool does not carry yet.
-    case SSD_POWER_MANAGE: case SSD_VPD_SMBUS_FLAG:
-    case SSD_NVME_SMBUS_FLAG: case SSD_POWER_STATE: case SSD_PMC_LOCK: case SSD_PMC_MANAGE: case SSD_SET_APST:
-    case SSD_MANAGE_RPMB:
+    case SSD_POWER_MANAGE: case SSD_POWER_STATE: case SSD_SET_APST: case SSD_MANAGE_RPMB:
       return NotSupported();
     default:
       return QPX_STATUS_SUCCESS;

@@ -17,6 +17,11 @@ QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const 
   return eStatus;
 }
 
+bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive) {
+  const NVME_DRIVER_TYPE eDriver = pDrive->NVMEDriveInfo.eDriverType;
+  return pDrive->eDriveType == NVME && (eDriver == WINDOWS10_INBOX_DRIVER || eDriver == INTEL_RST_DRIVER);
+}
+
 bool ManageUserConfirms() { return gbIsSuppressSet || AreYouSurePrompt() == 0; }
 
 QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation) {

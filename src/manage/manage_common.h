@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/status.h"
+#include "record/drive_info.h"
 
 // Status of a confirmation the user declined.
 constexpr int QPX_STATUS_USER_DECLINED = 156;
@@ -11,6 +12,10 @@ constexpr int QPX_STATUS_USER_DECLINED = 156;
 // Prints the status block of gpQuveraDrive: strSuccess when eStatus is 0,
 // else strFailure; returns eStatus.
 QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const char* strFailure);
+
+// True for an NVMe drive on a driver without the Set Features pass-through
+// (the Windows 10 inbox and the Intel RST drivers).
+bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive);
 
 // True when -r is set or the user answers yes to AreYouSurePrompt.
 bool ManageUserConfirms();

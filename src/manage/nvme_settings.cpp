@@ -15,11 +15,6 @@ const unsigned int kFeatureVolatileWriteCache = 0x06;
 const unsigned int kFeatureInterruptCoalescing = 0x08;
 const unsigned int kMaxCoalescingValue = 65535;
 
-// Drivers without the Set Features pass-through.
-bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive) {
-  const NVME_DRIVER_TYPE eDriver = pDrive->NVMEDriveInfo.eDriverType;
-  return pDrive->eDriveType == NVME && (eDriver == WINDOWS10_INBOX_DRIVER || eDriver == INTEL_RST_DRIVER);
-}
 
 // Set Features of one value, not saved.
 QPX_STATUS SetFeatureValue(PDRIVE_INFO pDrive, unsigned int uiFeature, unsigned int uiValue) {
