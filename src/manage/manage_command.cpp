@@ -8,6 +8,7 @@
 #include "manage/controller_state.h"
 #include "manage/look_ahead.h"
 #include "manage/manage_common.h"
+#include "manage/nvme_power_settings.h"
 #include "manage/nvme_settings.h"
 #include "manage/nvme_unreached_settings.h"
 #include "manage/over_provisioning_command.h"
@@ -81,8 +82,12 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
                                     pDrive, static_cast<short>(pRecord->nPercentage & 0xFFFF))),
                                 "\nSuccessfully created SLC physical capacity!\n",
                                 "\nFailed to create SLC physical capacity!\n");
+    case SSD_POWER_STATE:
+      return SetPowerStateNVME(pRecord->ulPowerLimit);
+    case SSD_SET_APST:
+      return enableDisableAPST(pRecord->uiAPST, pRecord->uiSave != 0);
     // Operations this host's tool does not carry yet.
-    case SSD_POWER_MANAGE: case SSD_POWER_STATE: case SSD_SET_APST: case SSD_MANAGE_RPMB:
+    case SSD_POWER_MANAGE: case SSD_MANAGE_RPMB:
       return NotSupported();
     default:
       return QPX_STATUS_SUCCESS;

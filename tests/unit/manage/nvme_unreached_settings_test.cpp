@@ -1,4 +1,4 @@
-// NVMe settings that no command line reaches, on the demonstration host's
+// NVMe settings that few or no command lines reach, on the demonstration host's
 // vmhba1: the Set Features values the controller keeps, and the refusals
 // that send nothing.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "base/printer.h"
 #include "cli/run_globals.h"
+#include "manage/nvme_power_settings.h"
 #include "manage/nvme_unreached_settings.h"
 #include "sim_fixture.h"
 #include "unit/drive/erase_fixture.h"
@@ -47,6 +48,10 @@ TEST(NvmeUnreachedSettings, ValuesSentAndRefusals) {
          return ToggleNVMESMBUS(&record);
        },
        QPX_STATUS_COMMAND_NOT_SUPPORTED, "0x01", "", 0},
+      {"power state", static_cast<NVME_DRIVER_TYPE>(0), [] { return SetPowerStateNVME(2); }, QPX_STATUS_SUCCESS,
+       "0x02", "2", 1},
+      {"APST without APSTA", static_cast<NVME_DRIVER_TYPE>(0), [] { return enableDisableAPST(1, false); },
+       QPX_STATUS_COMMAND_NOT_SUPPORTED, "0x0C", "", 0},
       {"debug log", static_cast<NVME_DRIVER_TYPE>(0), [] { return ConfigureDebugLog(gpQuveraDrive, 1); },
        QPX_STATUS_COMMAND_NOT_SUPPORTED, "0x01", "", 0},
   };

@@ -1,0 +1,99 @@
+#include "manage/nvme_power_settings.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/log.h"
+#include "cli/run_globals.h"
+#include "cmdset/nvme_commands.h"
+#include "manage/manage_common.h"
+#include "record/drive_info.h"
+
+namespace {
+
+const unsigned int kFeaturePowerManagement = 0x02;
+const unsigned int kFeatureApst = 0x0C;
+const unsigned int kSelectSupportedCapabilities = 3u << 8;
+const unsigned int kCapabilitySaveable = 0x1;
+const size_t kFeatureBufferBytes = 4096;
+
+bool ControllerHasApst(const DRIVE_INFO* pDrive) {
+  return (pDrive->NVMEDriveInfo.sControllerIdentify.admin_command_capabilities.ucAPSTA & 0x1) != 0;
+}
+
+}  // namespace
+
+QPX_STATUS SetPowerStateNVME(unsigned long ulValue) {
+  PDRIVE_INFO pDrive = gpQuveraDrive;
+  const char* const kFailure = "Setting the power state failed";
+  std::vector<unsigned char> buffer(kFeatureBufferBytes, 0);
+  if (IsDriverWithoutSetFeatures(pDrive)) {
+    return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
+                              "Setting the power state is not supported by this driver!");
+  }
+  if (ControllerHasApst(pDrive)) {
+    uint32_t uiApst = 0;
+    if (NVMEGetFeatures(pDrive, kFeatureApst, &uiApst, buffer.data(), 0, 0) == QPX_STATUS_SUCCESS &&
+        (uiApst & 0x1) != 0) {
+      printf("WARNING:APSTA is enabled.Power state value may not take effect\n");
+    }
+  }
+  if (!ManageUserConfirms()) {
+    return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+  }
+  const QPX_STATUS eStatus = static_cast<QPX_STATUS>(
+      NVMESetFeatures(pDrive, kFeaturePowerManagement, static_cast<uint32_t>(ulValue), false, nullptr));
+  return ReportManageResult(eStatus, "Setting the power state succeeded",
+                            eStatus == QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER
+                                ? "Setting the power state is not supported by this driver!"
+                                : kFailure);
+}
+
+QPX_STATUS enableDisableAPST(unsigned int APST, bool bSave) {
+  PDRIVE_INFO pDrive = gpQuveraDrive;
+  const bool bEnable = APST != 0;
+  const char* const strSuccess = bEnable ? "Setting the Autonomous power state transition is succeeded"
+                                         : "Disabled the Autonomous power state transition (APST) successfully";
+  const char* const kFailure = "Setting APST failed !";
+  const NVME_DRIVER_TYPE eDriver = pDrive->NVMEDriveInfo.eDriverType;
+  if (IsDriverWithoutSetFeatures(pDrive) || eDriver == WINDOWS81_INBOX_DRIVER) {
+    return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr, "Setting APST not supported by this driver !");
+  }
+  if (!ControllerHasApst(pDrive)) return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);
+  const uint16_t usONCS = pDrive->NVMEDriveInfo.sControllerIdentify.nvm_command_capabilties.usONCS;
+  if (bSave && (usONCS & NVME_ONCS_SAVE_SELECT) == 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s: Save option for APST feature is not supported by %s\n", __func__,
+               pDrive->strDriveId);
+    return ReportManageResult(QPX_STATUS_FEATURE_DOES_SUPPORT_SAVE, nullptr, kFailure);
+  }
+  std::vector<unsigned char> buffer(kFeatureBufferBytes, 0);
+  uint32_t uiValue = 0;
+  int nStatus = NVMEGetFeatures(pDrive, kFeatureApst | kSelectSupportedCapabilities, &uiValue, buffer.data(), 0, 0);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s: Get Feature command failed to get APST CAP value %d\n", __func__,
+               nStatus);
+  } else if (bSave && (uiValue & kCapabilitySaveable) == 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "APST feature is not saveable  %s\n", pDrive->strDriveId);
+    nStatus = QPX_STATUS_FEATURE_DOES_SUPPORT_SAVE;
+  } else {
+    nStatus = NVMEGetFeatures(pDrive, kFeatureApst, &uiValue, buffer.data(), 0, 0);
+    if (nStatus != QPX_STATUS_SUCCESS) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "%s: Get Feature command failed to get APSTA value %d\n", __func__,
+                 nStatus);
+    } else if (((uiValue & 0x1) != 0) == bEnable) {
+      return ReportManageResult(QPX_STATUS_SUCCESS, strSuccess, kFailure);
+    } else if (!ManageUserConfirms()) {
+      return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+    } else {
+      nStatus = NVMESetFeatures(pDrive, kFeatureApst, bEnable ? 1 : 0, bSave, nullptr);
+      if (nStatus == QPX_STATUS_SUCCESS) {
+        LogMessage(__func__, LOGLEVEL_DEBUG, "%s:Succesfully %s APSTA \n", __func__, bEnable ? "ENABLED" : "DISABLED");
+      }
+    }
+  }
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "%s APSTA %s Failed with Status %d\n", __func__,
+               bEnable ? "ENABLE" : "DISABLE", nStatus);
+  }
+  return ReportManageResult(static_cast<QPX_STATUS>(nStatus), strSuccess, kFailure);
+}
