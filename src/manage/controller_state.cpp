@@ -6,6 +6,7 @@
 #include "base/printer.h"
 #include "cli/run_globals.h"
 #include "drive/mount_check.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
 #include "transport/nvme_admin.h"
@@ -52,7 +53,7 @@ QPX_STATUS ManageVMwareControllerStatus(SETTING_STATE eToggleSettingState) {
                               : "This will set all the Namespace to offline state on the controller\n",
                       gbIsSuppressSet, gfp);
   if (!ManageUserConfirms()) {
-    return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, strFailure);
+    return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, strFailure);
   }
   VMWARE_CONTROLLER_STATUS eCurrent = CONTROLLER_OFFLINE;
   int nStatus = GetVMwareControllerStatus(pDrive, eCurrent);

@@ -1,12 +1,6 @@
 #include "manage/manage_common.h"
 
-#include <pthread.h>
-
-#include <atomic>
-#include <cstdio>
-
 #include "base/printer.h"
-#include "cli/progress_thread.h"
 #include "cli/prompts.h"
 #include "cli/run_globals.h"
 #include "record/drive_info.h"
@@ -23,15 +17,3 @@ bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive) {
 }
 
 bool ManageUserConfirms() { return gbIsSuppressSet || AreYouSurePrompt() == 0; }
-
-QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation) {
-  std::atomic<int> stop{0};
-  pthread_t thread;
-  const bool bStarted = pthread_create(&thread, nullptr, StartThread, &stop) == 0;
-  if (!bStarted) printf("Error in Creating progress bar thread \n");
-  const QPX_STATUS eStatus = operation();
-  stop = 1;
-  if (bStarted) pthread_join(thread, nullptr);
-  fflush(stdout);
-  return eStatus;
-}

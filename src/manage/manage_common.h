@@ -1,13 +1,8 @@
 // Helpers shared by the drive-setting operations of the manage command.
 #pragma once
 
-#include <functional>
-
 #include "base/status.h"
 #include "record/drive_info.h"
-
-// Status of a confirmation the user declined.
-constexpr int QPX_STATUS_USER_DECLINED = 156;
 
 // Prints the status block of gpQuveraDrive: strSuccess when eStatus is 0,
 // else strFailure; returns eStatus.
@@ -19,6 +14,3 @@ bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive);
 
 // True when -r is set or the user answers yes to AreYouSurePrompt.
 bool ManageUserConfirms();
-
-// Runs the operation with the progress dots, then flushes standard output.
-QPX_STATUS RunWithProgressDots(const std::function<QPX_STATUS()>& operation);

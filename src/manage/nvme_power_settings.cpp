@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "cli/run_globals.h"
 #include "cmdset/nvme_commands.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
 
@@ -39,7 +40,7 @@ QPX_STATUS SetPowerStateNVME(unsigned long ulValue) {
     }
   }
   if (!ManageUserConfirms()) {
-    return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+    return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, kFailure);
   }
   const QPX_STATUS eStatus = static_cast<QPX_STATUS>(
       NVMESetFeatures(pDrive, kFeaturePowerManagement, static_cast<uint32_t>(ulValue), false, nullptr));
@@ -83,7 +84,7 @@ QPX_STATUS enableDisableAPST(unsigned int APST, bool bSave) {
     } else if (((uiValue & 0x1) != 0) == bEnable) {
       return ReportManageResult(QPX_STATUS_SUCCESS, strSuccess, kFailure);
     } else if (!ManageUserConfirms()) {
-      return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+      return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, kFailure);
     } else {
       nStatus = NVMESetFeatures(pDrive, kFeatureApst, bEnable ? 1 : 0, bSave, nullptr);
       if (nStatus == QPX_STATUS_SUCCESS) {

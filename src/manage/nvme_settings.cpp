@@ -6,6 +6,7 @@
 #include "base/printer.h"
 #include "cli/run_globals.h"
 #include "cmdset/nvme_commands.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
 
@@ -59,7 +60,7 @@ QPX_STATUS SetWriteCacheStatus(SETTING_STATE eToggleSettingState) {
         "Erase.\n",
         gbIsSuppressSet, gfp);
     if (!ManageUserConfirms()) {
-      return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, strFailure);
+      return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, strFailure);
     }
     return ReportManageResult(ManageSettingNVME(SUPPORTED_ENABLED), "Write buffer is enabled successfully.\n",
                               strFailure);

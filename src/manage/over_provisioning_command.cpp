@@ -13,7 +13,9 @@
 #include "drive/capacity_part_number.h"
 #include "drive/mount_check.h"
 #include "drive/qpx_api.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
+#include "manage/progress_dots.h"
 #include "record/nvme_layouts.h"
 #include "transport/device_handle.h"
 
@@ -46,8 +48,8 @@ bool IsOverProvisioningNvmeModel(DRIVE_MODEL eModel) {
 QPX_STATUS Report(QPX_STATUS eStatus, const char* strText) { return ReportManageResult(eStatus, strText, strText); }
 
 QPX_STATUS ReportDeclined() {
-  PrintErrorMessageCommon(QPX_STATUS_USER_DECLINED, nullptr, nullptr, gbIsSuppressSet, gfp);
-  return static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED);
+  PrintErrorMessageCommon(QPX_STATUS_ABORTED_BY_USER, nullptr, nullptr, gbIsSuppressSet, gfp);
+  return QPX_STATUS_ABORTED_BY_USER;
 }
 
 // The low 64 bits of TNVMCAP, or the failed Identify Controller's status.

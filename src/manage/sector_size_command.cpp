@@ -3,6 +3,7 @@
 #include "base/printer.h"
 #include "cli/run_globals.h"
 #include "drive/mount_check.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
 #include "vu/sata_vu_sct.h"
@@ -14,7 +15,7 @@ QPX_STATUS SetSectorSize(PCOMMONVARIABLES pRecord) {
   if (eMounted != QPX_STATUS_SUCCESS) return ReportManageResult(eMounted, nullptr, kFailure);
   DisplayResultCommon("Warning: The SCT command will change the native sector size.\n", gbIsSuppressSet, gfp);
   if (!ManageUserConfirms()) {
-    return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+    return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, kFailure);
   }
   const int nStatus = VUSetSectorSize(gpQuveraDrive, pRecord->uiSectorSize);
   return ReportManageResult(static_cast<QPX_STATUS>(nStatus), "Sector size changed successfully", kFailure);

@@ -4,6 +4,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/ata_set_features.h"
 #include "cmdset/scsi_commands.h"
+#include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
 
@@ -21,7 +22,7 @@ QPX_STATUS IssueStandByImmediateCommand() {
       "time to complete commands than in the Idle mode.\n",
       gbIsSuppressSet, gfp);
   if (!ManageUserConfirms()) {
-    return ReportManageResult(static_cast<QPX_STATUS>(QPX_STATUS_USER_DECLINED), nullptr, kFailure);
+    return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, kFailure);
   }
   PDRIVE_INFO pDrive = gpQuveraDrive;
   const int nStatus = pDrive->eDriveType == SAS
