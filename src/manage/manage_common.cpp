@@ -5,10 +5,15 @@
 #include "cli/run_globals.h"
 #include "record/drive_info.h"
 
-QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const char* strFailure) {
-  PrintErrorMessageCommon(eStatus, gpQuveraDrive->strDriveId,
-                          eStatus == QPX_STATUS_SUCCESS ? strSuccess : strFailure, gbIsSuppressSet, gfp);
+QPX_STATUS ReportDriveResult(const DRIVE_INFO* pDrive, QPX_STATUS eStatus, const char* strSuccess,
+                             const char* strFailure) {
+  PrintErrorMessageCommon(eStatus, pDrive->strDriveId, eStatus == QPX_STATUS_SUCCESS ? strSuccess : strFailure,
+                          gbIsSuppressSet, gfp);
   return eStatus;
+}
+
+QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const char* strFailure) {
+  return ReportDriveResult(gpQuveraDrive, eStatus, strSuccess, strFailure);
 }
 
 bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive) {

@@ -7,6 +7,9 @@
 // Prints the status block of gpQuveraDrive: strSuccess when eStatus is 0,
 // else strFailure; returns eStatus.
 QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const char* strFailure);
+// The same for pDrive.
+QPX_STATUS ReportDriveResult(const DRIVE_INFO* pDrive, QPX_STATUS eStatus, const char* strSuccess,
+                             const char* strFailure);
 
 // True for an NVMe drive on a driver without the Set Features pass-through
 // (the Windows 10 inbox and the Intel RST drivers).

@@ -52,13 +52,15 @@ std::string FormatNandUidTable(const unsigned char* pReply, int nSize) {
 QPX_STATUS GetNANDUidInformation(PDRIVE_INFO pDrive, PCOMMONVARIABLES) {
   const char* const kFailure = "Get NAND UID information command failed";
   if (pDrive->eDriveType != NVME || !HasNandUidTable(pDrive->eModel)) {
-    return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr,
+    return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr,
                               "This command is not supported for the drive\n");
   }
   FILE* fpOwn = nullptr;
   if (gbIsFileSet && gfp == nullptr) {
     fpOwn = fopen(gstrFileName, "a");
-    if (fpOwn == nullptr) return ReportManageResult(QPX_STATUS_INSUFFICIENT_RESOURCES, nullptr, "Error opening file");
+    if (fpOwn == nullptr) {
+      return ReportDriveResult(pDrive, QPX_STATUS_INSUFFICIENT_RESOURCES, nullptr, "Error opening file");
+    }
   }
   unsigned char* pReply = nullptr;
   int nSize = 0;
@@ -75,5 +77,5 @@ QPX_STATUS GetNANDUidInformation(PDRIVE_INFO pDrive, PCOMMONVARIABLES) {
   }
   if (fpOwn != nullptr) fclose(fpOwn);
   free(pReply);
-  return ReportManageResult(static_cast<QPX_STATUS>(nStatus), nullptr, kFailure);
+  return ReportDriveResult(pDrive, static_cast<QPX_STATUS>(nStatus), nullptr, kFailure);
 }

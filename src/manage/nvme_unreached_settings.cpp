@@ -89,10 +89,10 @@ QPX_STATUS ToggleNVMESMBUS(PCOMMONVARIABLES pRecord) {
   return eStatus;
 }
 
-QPX_STATUS ConfigureDebugLog(PDRIVE_INFO, int) {
-  return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
+QPX_STATUS ConfigureDebugLog(PDRIVE_INFO pDrive, int) {
+  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
 }
 
-QPX_STATUS ConfigureHwEventLog(PDRIVE_INFO, unsigned int*) {
-  return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
+QPX_STATUS ConfigureHwEventLog(PDRIVE_INFO pDrive, unsigned int*) {
+  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
 }
