@@ -15,7 +15,7 @@
 #include "drive/qpx_api.h"
 #include "manage/command_statuses.h"
 #include "manage/manage_common.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 #include "record/nvme_layouts.h"
 #include "transport/device_handle.h"
 
