@@ -65,6 +65,8 @@ extern const NVME_HANDLER_SET gNvmeFormatSanitizeHandlers;
 extern const NVME_HANDLER_SET gNvmeSelfTestHandlers;
 extern const NVME_HANDLER_SET gNvmePhysicalCapacityHandlers;
 extern const NVME_LOG_SET gNvmeSanitizeLog;
+extern const NVME_LOG_SET gNvmeZonedLogs;         // nvme_zoned_io.cpp
+extern const NVME_HANDLER_SET gNvmeZonedIoHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
 extern const SCSI_HANDLER_SET gScsiLogSenseHandlers;
@@ -130,6 +132,7 @@ const size_t gnNvmeHandlerSets = sizeof gapNvmeHandlerSets / sizeof gapNvmeHandl
 
 const NVME_HANDLER_SET* const gapNvmeIoHandlerSets[] = {
     &gNvmeIoCoreHandlers,
+    &gNvmeZonedIoHandlers,
 };
 const size_t gnNvmeIoHandlerSets = sizeof gapNvmeIoHandlerSets / sizeof gapNvmeIoHandlerSets[0];
 
@@ -172,6 +175,7 @@ const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeStandardLogs,
     &gNvmeSanitizeLog,
     &gNvmeVendorSmartLogs,
+    &gNvmeZonedLogs,
 };
 const size_t gnNvmeLogSets = sizeof gapNvmeLogSets / sizeof gapNvmeLogSets[0];
 

@@ -17,5 +17,5 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-QPX_STATUS DisplayManageNameSpaceOption(PCOMMONVARIABLES) { return ReportNotBuilt(); }
+QPX_STATUS RunNVMESelfTest(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }

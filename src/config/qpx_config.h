@@ -425,4 +425,10 @@ constexpr uint64_t kVendorLogMaxBytes = 256ull << 20;
 constexpr uint64_t kSmiMaxEntries = 16384;
 constexpr uint64_t kPhisonMaxPages = 1ull << 20;
 
+// ---- Zoned namespaces -----------------------------------------------------
+
+// Largest zone report buffer (descriptor count x 64 + 64 bytes) a report
+// zones request may ask for; a larger count is refused before any command.
+constexpr unsigned long long kMaxZoneReportBytes = 16ull * 1024 * 1024;
+
 }  // namespace qpxconfig
