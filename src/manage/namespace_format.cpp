@@ -86,7 +86,7 @@ bool Confirmed(uint32_t uiId, const char* strAll, const char* strOne) {
 }
 
 void PrintSupportedPairs(const DRIVE_INFO* pDrive, const NVME_IDD_NS_DATA& identify) {
-  puts("\nThis device only supports the following LBA/Metadata pairs:");
+  puts("\nThis device only supports the following LBA/Metadata pairs:\n");
   const int nFormats = std::min<int>(pDrive->NVMEDriveInfo.aNamespaces[0].ucNumLBAFormats, NVME_LBA_FORMAT_COUNT);
   for (int i = 0; i < nFormats; ++i) {
     const NVME_NS_LBA_FORMAT& f = identify.lba_formats[i];
