@@ -88,12 +88,15 @@ bool FirmwareSlotLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<ui
 }
 
 // ---- 06h: device self-test, 564 bytes ---------------------------------------
-// "self_test": {operation, completion} or a test on the clock; the 20 result entries are unused
-// (status Fh).
+// "self_test": {operation, completion} or a test on the clock; the newest
+// result (code and result of a test that ended) in the first of the 20
+// result entries, the others unused (status Fh).
 bool SelfTestLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::vector<uint8_t>* pLog) {
   pLog->assign(564, 0);
   NvmeSelfTestState(drive.pEntry, &(*pLog)[0], &(*pLog)[1]);
   for (size_t i = 0; i < 20; ++i) (*pLog)[4 + i * 28] = 0x0F;
+  uint8_t code = 0, result = 0;
+  if (NvmeSelfTestResult(drive.pEntry, &code, &result)) (*pLog)[4] = static_cast<uint8_t>(code << 4 | result);
   return true;
 }
 

@@ -51,6 +51,10 @@ std::vector<uint8_t> NvmeHealthLog(const cJSON* pDrive);
 // The device self-test in progress (nvme_self_test.cpp): the current
 // operation (0 none) and its completion in percent, for log 06h.
 void NvmeSelfTestState(const cJSON* pDrive, uint8_t* pOperation, uint8_t* pCompletion);
+// The code and result of the last device self-test that ended: result 1
+// when aborted, else the drive's "self_test_outcome" (0 by default). False
+// while none ended, and for the outcome "none" (no entry is kept).
+bool NvmeSelfTestResult(const cJSON* pDrive, uint8_t* pCode, uint8_t* pResult);
 
 // Status code types and the codes the log and feature handlers use.
 const uint8_t kNvmeSctCommandSpecific = 1;

@@ -6,7 +6,8 @@
 // while one runs is Device Self-test In Progress (SCT 1, SC 1Dh), and
 // refused with Sanitize In Progress (1Dh) during a sanitize. Log 06h bytes 0
 // (current operation) and 1 (completion, percent) follow it; without "start"
-// they are the entry's fixed values.
+// they are the entry's fixed values. A test that ended leaves its code and
+// result for the log's first result entry (NvmeSelfTestResult).
 #include "sim/json_util.h"
 #include "sim/nvme_controller.h"
 #include "sim/nvme_logs.h"
@@ -34,6 +35,7 @@ void DeviceSelfTest(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
   UpdateDrive(drive.strId, [&](cJSON* e) {
     cJSON* t = cJSON_CreateObject();
     cJSON_AddNumberToObject(t, "operation", code == kAbort ? 0 : code);
+    if (code == kAbort && operation != 0) cJSON_AddNumberToObject(t, "aborted", operation);
     if (code != kAbort) {
       cJSON_AddNumberToObject(t, "start", static_cast<double>(TimeNow()));
       cJSON_AddNumberToObject(t, "duration", DurationOf(code));
@@ -61,6 +63,27 @@ void NvmeSelfTestState(const cJSON* pDrive, uint8_t* pOperation, uint8_t* pCompl
   } else {
     *pCompletion = static_cast<uint8_t>(elapsed * 100 / duration);
   }
+}
+
+}  // namespace sim
+
+namespace sim {
+
+bool NvmeSelfTestResult(const cJSON* pDrive, uint8_t* pCode, uint8_t* pResult) {
+  const cJSON* t = JsonItem(pDrive, "self_test");
+  if (JsonItem(t, "aborted")) {
+    *pCode = static_cast<uint8_t>(JsonU64(t, "aborted"));
+    *pResult = 1;
+    return true;
+  }
+  uint8_t operation = 0, completion = 0;
+  NvmeSelfTestState(pDrive, &operation, &completion);
+  if (!JsonItem(t, "start") || operation != 0) return false;
+  const cJSON* outcome = JsonItem(pDrive, "self_test_outcome");
+  if (cJSON_IsString(outcome)) return false;  // "none": no entry
+  *pCode = static_cast<uint8_t>(JsonU64(t, "operation"));
+  *pResult = static_cast<uint8_t>(JsonItemU64(outcome, 0));
+  return true;
 }
 
 }  // namespace sim

@@ -117,7 +117,7 @@ TEST(NvmePassthru, IoCommand) {
   cmd.uiNamespaceId = 1;
   EXPECT_EQ(SendNVMEIOCommand(pDrive.get(), &cmd, nullptr, 0, 10), QPX_STATUS_SUCCESS);
   EXPECT_EQ(cmd.uiReturnCode, 0u);
-  cmd = Command(0x7A, 0);  // an I/O opcode the controller does not serve
+  cmd = Command(0x7C, 0);  // an I/O opcode the controller does not serve
   EXPECT_EQ(SendNVMEIOCommand(pDrive.get(), &cmd, nullptr, 0, 10), QPX_STATUS_SUCCESS);
   EXPECT_EQ(cmd.uiReturnCode, 0x001u);
   auto trace = host.Trace("nvme");
