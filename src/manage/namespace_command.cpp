@@ -11,6 +11,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/nvme_namespace_commands.h"
 #include "drive/nvme_namespace_flows.h"
+#include "drive/nvme_namespace_paths.h"
 #include "manage/command_statuses.h"
 #include "manage/namespace_common.h"
 #include "manage/progress_dots.h"
@@ -104,11 +105,18 @@ QPX_STATUS CreateSLCNamespace(PCOMMONVARIABLES pRecord) {
     return FinishNamespaceOperation(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, pDrive->strDriveId, nullptr,
                   "\nCreate namespace operation is not supported by this driver!\n");
   }
+  // The checks free the namespaces' host paths: a refusal gives them back.
   int nStatus = ValidateCreateSLCNamespace(pDrive, pRecord->nPercentage);
-  if (nStatus != QPX_STATUS_SUCCESS) return FinishNamespaceOperation(nStatus, pDrive->strDriveId, nullptr, kCreateFailure);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    ReclaimVMwareNSPaths();
+    return FinishNamespaceOperation(nStatus, pDrive->strDriveId, nullptr, kCreateFailure);
+  }
   if (!gbIsSuppressSet) {
     PrintNamespaceText("Creating SLC namespaces will erase all data stored on the namespaces.\n");
-    if (AreYouSurePrompt() != 0) return FinishNamespaceOperation(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId, nullptr, kCreateFailure);
+    if (AreYouSurePrompt() != 0) {
+      ReclaimVMwareNSPaths();
+      return FinishNamespaceOperation(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId, nullptr, kCreateFailure);
+    }
   }
   ProgressDots dots;
   nStatus = CreateNVMESLCNamespace(pDrive, static_cast<short>(pRecord->nPercentage), !pRecord->bSLCWOLock);
@@ -120,8 +128,12 @@ QPX_STATUS DeleteNamespace(PCOMMONVARIABLES pRecord) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
   const uint32_t uiId = pRecord->nNameSpaceID;
   unsigned long long ullEUI = 0;
+  // The checks free the namespaces' host paths: a refusal gives them back.
   int nStatus = ValidateDeleteNamespace(pDrive, static_cast<int>(uiId), &ullEUI);
-  if (nStatus != QPX_STATUS_SUCCESS) return FinishNamespaceOperation(nStatus, pDrive->strDriveId, nullptr, kDeleteFailure);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    ReclaimVMwareNSPaths();
+    return FinishNamespaceOperation(nStatus, pDrive->strDriveId, nullptr, kDeleteFailure);
+  }
   if (!gbIsSuppressSet && !pRecord->bSkipPrompt) {
     if (uiId == NVME_ALL_NAMESPACES) {
       PrintNamespaceText("Deleting all namespaces(0xFFFFFFFF) will erase all the data stored on these namespaces.\n");
@@ -129,7 +141,10 @@ QPX_STATUS DeleteNamespace(PCOMMONVARIABLES pRecord) {
       PrintNamespaceText("Deleting namespace %d (EUI 0x%016llX) will erase all of the data\nstored on that namespace.\n",
                          static_cast<int>(uiId), ullEUI);
     }
-    if (AreYouSurePrompt() != 0) return FinishNamespaceOperation(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId, nullptr, kDeleteFailure);
+    if (AreYouSurePrompt() != 0) {
+      ReclaimVMwareNSPaths();
+      return FinishNamespaceOperation(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId, nullptr, kDeleteFailure);
+    }
   }
   PrintNamespaceText("Deleting namespace will take a while to complete\n");
   ProgressDots dots;

@@ -4,7 +4,8 @@
 // The checks before a format run in this order: controller state, mounted
 // namespaces, the confirmation, and only then the in-use checks, because
 // the in-use check frees the namespace's host path: a refused or declined
-// format leaves the host's paths as they were.
+// format leaves the host's paths as they were (an in-use refusal gives back
+// the paths freed before it).
 #include "manage/namespace_command.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ int CheckNotBusy(PDRIVE_INFO pDrive, const std::vector<int>& ids) {
   for (int nId : ids) {
     const int nStatus = CheckIsVMwareNSBusy(pDrive, static_cast<unsigned int>(nId));
     if (nStatus != QPX_STATUS_SUCCESS) {
+      ReclaimVMwareNSPaths();  // the namespaces freed before this one
       return RefuseWithText("\nUnable to proceed on drive %s, namespace %d is in use\n", pDrive, nId, nStatus);
     }
   }

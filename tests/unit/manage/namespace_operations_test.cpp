@@ -11,6 +11,8 @@
 #include "drive/drive_enumeration.h"
 #include "manage/namespace_command.h"
 #include "manage/zoned_namespace_command.h"
+#include "sim/drive_entry.h"
+#include "sim/host_state.h"
 #include "sim/json_util.h"
 #include "sim_fixture.h"
 
@@ -89,6 +91,47 @@ TEST(ResizeNamespace, RefusedOnlineAndSkippedBeyondItsRange) {
   const ResizeRun online = Resize(true, 1);
   EXPECT_EQ(online.eStatus, 106);
   EXPECT_EQ(online.nFormats, 0);
+}
+
+// vmhba1 with a second namespace that the host holds in use.
+void AddBusyNamespace(cJSON* root) {
+  cJSON* d = nullptr;
+  cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+    if (sim::JsonText(d, "id") != "nvme0") continue;
+    cJSON* ns = cJSON_Parse(R"({"id": 2, "blocks": 1000000, "eui64": "e83a970000418002", "in_use": true})");
+    cJSON_AddItemToArray(cJSON_GetObjectItem(d, "namespaces"), ns);
+    sim::JsonSet(d, "tnvmcap", cJSON_CreateNumber(3840755982336.0 + 512000000.0));
+  }
+}
+
+TEST(DeleteNamespace, RefusedCheckGivesFreedPathsBack) {
+  simtest::SimHost host("demo", AddBusyNamespace);
+  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
+  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
+  strcpy(pDrive->strDriveId, "vmhba1");
+  ASSERT_EQ(QPXGetDriveInfo(pDrive.get()), QPX_STATUS_SUCCESS);
+  SetOnline(host, false);
+  host.ClearTrace();
+  COMMONVARIABLES record{};
+  record.eNSFlag = DELETE_NAMESPACE;
+  record.nNameSpaceID = 0xFFFFFFFFu;
+  gpQuveraDrive = pDrive.get();
+  gbIsSuppressSet = true;
+  const QPX_STATUS eStatus = DeleteNamespace(&record);
+  gbIsSuppressSet = false;
+  gpQuveraDrive = nullptr;
+  EXPECT_EQ(eStatus, 165);
+  bool bUnclaimed = false, bReclaimed = false;
+  for (const sim::TRACE_RECORD& r : host.Trace("program")) {
+    const std::string words = r.argv.size() > 4 ? r.argv[3] + " " + r.argv[4] : "";
+    bUnclaimed = bUnclaimed || words == "claiming unclaim";
+    bReclaimed = bReclaimed || words == "claimrule run";
+  }
+  EXPECT_TRUE(bUnclaimed);  // namespace 1 was freed before namespace 2 refused
+  EXPECT_TRUE(bReclaimed);
+  sim::ResetHost();
+  EXPECT_EQ(cJSON_GetArraySize(sim::JsonItem(sim::State(), "unclaimed_paths")), 0);
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme")) EXPECT_NE(r.nOpcode, 0x0D);
 }
 
 }  // namespace
