@@ -6,7 +6,6 @@
 #include "base/status.h"
 #include "cli/json_printers.h"
 #include "debugdata/pcie_mailbox_log.h"
-#include "manage/namespace_command.h"
 
 namespace {
 
@@ -17,5 +16,4 @@ QPX_STATUS ReportNotBuilt() {
 
 }  // namespace
 
-QPX_STATUS RunNVMESelfTest(PCOMMONVARIABLES) { return ReportNotBuilt(); }
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
