@@ -14,7 +14,7 @@
 #include "drive/nvme_namespace_paths.h"
 #include "manage/command_statuses.h"
 #include "manage/namespace_common.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 #include "manage/zoned_namespace_command.h"
 #include "record/drive_info.h"
 

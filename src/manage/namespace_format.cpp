@@ -24,7 +24,7 @@
 #include "drive/qpx_api.h"
 #include "manage/command_statuses.h"
 #include "manage/namespace_common.h"
-#include "manage/progress_dots.h"
+#include "cli/progress_dots.h"
 #include "transport/nvme_admin.h"
 
 namespace {
