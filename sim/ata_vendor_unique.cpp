@@ -10,7 +10,8 @@
 // guard pair in LBA 39:32 and 47:40; a mismatch is aborted. The drive keeps
 // "vu"."unlocked"; a read of a locked drive is aborted, except on the
 // families that take no lock and the enterprise SCT firmware's version read. State in the entry's "vu" (sim/README.md):
-// "write_protected", "parameters" (id -> value), "build_id", "revision".
+// "write_protected", "parameters" (id -> value), "build_id", "revision",
+// "vault_status".
 #include <cstdio>
 #include <string>
 
@@ -114,6 +115,14 @@ uint32_t Parameter(const DRIVE_REF& drive, uint8_t ucId) {
   return static_cast<uint32_t>(JsonU64(JsonItem(Vu(drive), "parameters"), std::to_string(ucId).c_str(), 0));
 }
 
+// The vault status sector: "vu"."vault_status" (default 0, FFh when the
+// vault mode is on) little-endian in bytes 0-3.
+void VaultStatus(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply) {
+  pReply->data.assign(req.nDataLength, 0);
+  if (pReply->data.size() >= 4)
+    PutLe32(pReply->data.data(), static_cast<uint32_t>(JsonU64(Vu(drive), "vault_status", 0)));
+}
+
 // Data the drive does not model further: byte i is (sub-command + i) mod
 // 256, over the host's transfer length.
 void PatternData(const ATA_REQUEST& req, ATA_REPLY* pReply) {
@@ -155,6 +164,9 @@ void AtaVuRead(const DRIVE_REF& drive, const ATA_REQUEST& req, ATA_REPLY* pReply
       if (bNoData && bConsumer) return SetWriteProtect(drive, req.ucFeatures == 0x60);
       if (bNoData || req.ucFeatures == 0x61) return AtaAbort(pReply);
       return PatternData(req, pReply);
+    case 0xA0:
+      if (bNoData) return AtaAbort(pReply);
+      return VaultStatus(drive, req, pReply);
     case 0x94:
       if (bNoData) return AtaAbort(pReply);
       if (req.ucCount == 1) {
