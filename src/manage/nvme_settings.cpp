@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/run_globals.h"
-#include "cmdset/nvme_commands.h"
+#include "drive/qpx_api.h"
 #include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
@@ -16,10 +16,9 @@ const unsigned int kFeatureVolatileWriteCache = 0x06;
 const unsigned int kFeatureInterruptCoalescing = 0x08;
 const unsigned int kMaxCoalescingValue = 65535;
 
-
 // Set Features of one value, not saved.
 QPX_STATUS SetFeatureValue(PDRIVE_INFO pDrive, unsigned int uiFeature, unsigned int uiValue) {
-  return static_cast<QPX_STATUS>(NVMESetFeatures(pDrive, uiFeature, uiValue, false, nullptr));
+  return QPXNVMESetFeature(pDrive, uiFeature, uiValue, false, nullptr);
 }
 
 }  // namespace
