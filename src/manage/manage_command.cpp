@@ -86,8 +86,10 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
       return SetPowerStateNVME(pRecord->ulPowerLimit);
     case SSD_SET_APST:
       return enableDisableAPST(pRecord->uiAPST, pRecord->uiSave != 0);
-    // Operations this host's tool does not carry yet.
-    case SSD_POWER_MANAGE: case SSD_MANAGE_RPMB:
+    case SSD_POWER_MANAGE:
+      return SetPowerLimitNVME(pRecord->ulPowerLimit);
+    // An operation this host's tool does not carry yet.
+    case SSD_MANAGE_RPMB:
       return NotSupported();
     default:
       return QPX_STATUS_SUCCESS;

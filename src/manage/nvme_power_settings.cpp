@@ -1,6 +1,7 @@
 #include "manage/nvme_power_settings.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "base/log.h"
@@ -9,11 +10,14 @@
 #include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "record/drive_info.h"
+#include "vu/nvme_partner_vendor.h"
 
 namespace {
 
 const unsigned int kFeaturePowerManagement = 0x02;
 const unsigned int kFeatureApst = 0x0C;
+const unsigned int kFeaturePowerLimit = 0xC6;
+const unsigned long kMinPowerThrottle = 10;
 const unsigned int kSelectSupportedCapabilities = 3u << 8;
 const unsigned int kCapabilitySaveable = 0x1;
 const size_t kFeatureBufferBytes = 4096;
@@ -22,7 +26,46 @@ bool ControllerHasApst(const DRIVE_INFO* pDrive) {
   return (pDrive->NVMEDriveInfo.sControllerIdentify.admin_command_capabilities.ucAPSTA & 0x1) != 0;
 }
 
+bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> models) {
+  for (DRIVE_MODEL m : models) {
+    if (m == eModel) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit) {
+  PDRIVE_INFO pDrive = gpQuveraDrive;
+  const char* const kSuccess = "Setting the power limit succeeded";
+  const char* const kFailure = "Setting the power limit failed";
+  const char* const kNoDriver = "Setting the power limit is not supported by this driver!";
+  const bool bSetFeature = IsModelIn(pDrive->eModel, {P8M60MAX, P8M60PRO});
+  const bool bThrottle = IsModelIn(pDrive->eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO});
+  if (!bSetFeature && !bThrottle) {
+    return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);
+  }
+  if (bSetFeature && IsDriverWithoutSetFeatures(pDrive)) {
+    return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr, kNoDriver);
+  }
+  // A throttle below the lowest level the firmware takes is refused before anything is sent.
+  if (bThrottle && ulPowerLimit != 0 && ulPowerLimit < kMinPowerThrottle) {
+    return ReportManageResult(QPX_STATUS_INVALID_PARAMETER, nullptr, kFailure);
+  }
+  if (!ManageUserConfirms()) {
+    return ReportManageResult(QPX_STATUS_ABORTED_BY_USER, nullptr, kFailure);
+  }
+  QPX_STATUS eStatus;
+  if (bSetFeature) {
+    eStatus = static_cast<QPX_STATUS>(
+        NVMESetFeatures(pDrive, kFeaturePowerLimit, static_cast<uint32_t>(ulPowerLimit), false, nullptr));
+  } else if (ulPowerLimit == 0) {
+    eStatus = static_cast<QPX_STATUS>(VUHolvenarkDisablePowerThrottle(pDrive));
+  } else {
+    eStatus = static_cast<QPX_STATUS>(VUHolvenarkSetPowerThrottle(pDrive, ulPowerLimit));
+  }
+  return ReportManageResult(eStatus, kSuccess, eStatus == QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER ? kNoDriver : kFailure);
+}
 
 QPX_STATUS SetPowerStateNVME(unsigned long ulValue) {
   PDRIVE_INFO pDrive = gpQuveraDrive;

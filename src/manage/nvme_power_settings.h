@@ -7,6 +7,8 @@
 // Set Features 02h (power management) with ulValue after the prompt; warns
 // when APST is enabled.
 QPX_STATUS SetPowerStateNVME(unsigned long ulValue);
+// Power limit of the models that have one: Set Features C6h or the partner's throttle.
+QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit);
 
 // Enables (APST 1) or disables APST after the prompt, saved when bSave and
 // the controller can save it; nothing sent when already in that state.

@@ -52,6 +52,30 @@ TEST(NvmeUnreachedSettings, ValuesSentAndRefusals) {
        "0x02", "2", 1},
       {"APST without APSTA", static_cast<NVME_DRIVER_TYPE>(0), [] { return enableDisableAPST(1, false); },
        QPX_STATUS_COMMAND_NOT_SUPPORTED, "0x0C", "", 0},
+      {"power limit by Set Features", static_cast<NVME_DRIVER_TYPE>(0),
+       [] {
+         gpQuveraDrive->eModel = P8M60MAX;
+         return SetPowerLimitNVME(25);
+       },
+       QPX_STATUS_SUCCESS, "0xC6", "25", 1},
+      {"power limit, inbox driver", WINDOWS10_INBOX_DRIVER,
+       [] {
+         gpQuveraDrive->eModel = P8M60PRO;
+         return SetPowerLimitNVME(25);
+       },
+       QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, "0xC6", "", 0},
+      {"power throttle below its lowest level", static_cast<NVME_DRIVER_TYPE>(0),
+       [] {
+         gpQuveraDrive->eModel = P8P70MAX;
+         return SetPowerLimitNVME(9);
+       },
+       QPX_STATUS_INVALID_PARAMETER, "0xC6", "", 0},
+      {"power limit on a model without one", static_cast<NVME_DRIVER_TYPE>(0),
+       [] {
+         gpQuveraDrive->eModel = P4L60PRO;
+         return SetPowerLimitNVME(25);
+       },
+       QPX_STATUS_COMMAND_NOT_SUPPORTED, "0xC6", "", 0},
       {"debug log", static_cast<NVME_DRIVER_TYPE>(0), [] { return ConfigureDebugLog(gpQuveraDrive, 1); },
        QPX_STATUS_COMMAND_NOT_SUPPORTED, "0x01", "", 0},
   };
