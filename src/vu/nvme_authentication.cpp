@@ -1,5 +1,7 @@
 #include "vu/nvme_authentication.h"
 
+#include <cjson/cJSON.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,7 +47,7 @@ HELLO_LAYOUT HelloLayout(DRIVE_MODEL eModel) {
 // One class-1 exchange with nPayload bytes of pPayload (header + payload in
 // one new buffer); the answer, when asked for, in *ppAnswer / *pnAnswer.
 int Exchange(const char* strFunction, PDRIVE_INFO pDrive, uint16_t usCode, const unsigned char* pPayload,
-             int nPayload, unsigned char** ppAnswer, int* pnAnswer) {
+             int nPayload, unsigned char** ppAnswer, int* pnAnswer, uint8_t* pucFormat = nullptr) {
   const int nBytes = nPayload + static_cast<int>(sizeof(NVME_VS_CMD_REQ));
   unsigned char* pRequest = static_cast<unsigned char*>(calloc(static_cast<size_t>(nBytes), 1));
   if (pRequest == nullptr) {
@@ -60,7 +62,7 @@ int Exchange(const char* strFunction, PDRIVE_INFO pDrive, uint16_t usCode, const
   memcpy(pRequest, &header, sizeof header);
   if (nPayload > 0) memcpy(pRequest + sizeof header, pPayload, static_cast<size_t>(nPayload));
   const int nStatus =
-      ProcessVSCommandNVME(pDrive, reinterpret_cast<const NVME_VS_CMD_REQ*>(pRequest), ppAnswer, pnAnswer, nullptr);
+      ProcessVSCommandNVME(pDrive, reinterpret_cast<const NVME_VS_CMD_REQ*>(pRequest), ppAnswer, pnAnswer, pucFormat);
   free(pRequest);
   return nStatus;
 }
@@ -91,6 +93,41 @@ void CopyHello(DRIVE_MODEL eModel, const unsigned char* pAnswer, int nAnswer, PH
   }
   memcpy(pHello->ucPublicKey, pAnswer + l.nKey, nKey);
   if (l.bSetKeySize) pHello->uiKeySize = static_cast<uint32_t>(nKey);
+}
+
+bool IsNewerStateModel(DRIVE_MODEL eModel) {
+  return eModel == P1Z40 || eModel == P1Z60 || eModel == Y2S || eModel == P2Q60 || eModel == P1W50 || eModel == Y9 ||
+         eModel == P1W50BGA;
+}
+
+// The number strMember of a JSON answer (not zero-terminated); 0 when the
+// answer is not JSON or has no such number.
+double JsonNumber(const unsigned char* pAnswer, int nAnswer, const char* strMember) {
+  cJSON* pRoot = cJSON_ParseWithLength(reinterpret_cast<const char*>(pAnswer), static_cast<size_t>(nAnswer));
+  const cJSON* pItem = cJSON_GetObjectItemCaseSensitive(pRoot, strMember);
+  const double dValue = cJSON_IsNumber(pItem) ? pItem->valuedouble : 0;
+  cJSON_Delete(pRoot);
+  return dValue;
+}
+
+// A class-1 exchange whose answer must not be empty: strFailed / strEmpty
+// logged, the answer returned in *ppAnswer (freed by the caller).
+int StateQuery(const char* strFunction, PDRIVE_INFO pDrive, uint16_t usCode, const char* strFailed,
+               const char* strEmpty, unsigned char** ppAnswer, int* pnAnswer, uint8_t* pucFormat) {
+  *ppAnswer = nullptr;
+  *pnAnswer = 0;
+  const int nStatus = Exchange(strFunction, pDrive, usCode, nullptr, 0, ppAnswer, pnAnswer, pucFormat);
+  if (nStatus != 0) {
+    LogMessage(strFunction, LOGLEVEL_ERROR, strFailed);
+    return nStatus;
+  }
+  if (*ppAnswer == nullptr || *pnAnswer <= 0) {
+    LogMessage(strFunction, LOGLEVEL_ERROR, strEmpty);
+    free(*ppAnswer);
+    *ppAnswer = nullptr;
+    return QPX_STATUS_IO_ERROR;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -181,4 +218,109 @@ int VUWazsupNVME(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, un
   const int nStatus = Exchange(__func__, pDrive, kCodeWazsup, pBuffer, nBufferSize, pOutBuffer, pnOutBufferSize);
   if (nStatus != 0) LogMessage(__func__, LOGLEVEL_ERROR, "Wazsup VS Command Failed!\n");
   return nStatus;
+}
+
+int VUSetAuthorizationStateNVME(PDRIVE_INFO pDrive, uint8_t bcAuthState) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  if (IsNVMEPartnerSetModel(pDrive->eModel)) {
+    NVME_ADMIN_COMMAND cmd = MakeNVMEVendorCommand(0xFC, 0x14);
+    cmd.uiCDW13 = bcAuthState;
+    return SendNVMEVendorCommand("VUSetAuthStateNVMESolvarin", pDrive, &cmd, nullptr, 0, kPartnerTimeoutS,
+                                 "Set Auth State VU Command failed on drive %s\n",
+                                 "Set Auth State VU command failed with status code %X\n");
+  }
+  const DRIVE_MODEL m = pDrive->eModel;
+  if (m == P1Z40 || m == P2Q60 || m == P1W50 || m == Y9 || m == P1W50BGA) {
+    const uint32_t uiState = bcAuthState;
+    return Exchange(__func__, pDrive, 0x13, reinterpret_cast<const unsigned char*>(&uiState), 4, nullptr, nullptr);
+  }
+  const unsigned char ucState = bcAuthState & 1;
+  return Exchange(__func__, pDrive, 0x04, &ucState, 1, nullptr, nullptr);
+}
+
+int VUGetAuthorizationStateNVME(PDRIVE_INFO pDrive, bool* bAuthState) {
+  if (pDrive == nullptr || bAuthState == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  if (IsNVMEPartnerSetModel(m)) {
+    unsigned char aAnswer[2] = {0};
+    NVME_ADMIN_COMMAND cmd = MakeNVMEVendorCommand(0xFA, 0x15);
+    cmd.uiCDW12 = 2;
+    const int nStatus = SendNVMEVendorCommand("VUGetAuthStateNVMESolvarin", pDrive, &cmd, aAnswer, 2, kPartnerTimeoutS,
+                                              "Get Auth State VU Command failed on drive %s\n",
+                                              "Get Auth State VU command failed with status code %X\n");
+    if (nStatus == 0) *bAuthState = aAnswer[0] == 1;
+    return nStatus;
+  }
+  unsigned char* pAnswer = nullptr;
+  int nAnswer = 0;
+  uint8_t ucFormat = 0;
+  int nStatus = StateQuery(__func__, pDrive, IsNewerStateModel(m) ? 0x14 : 0x05,
+                           "Get Authorization State VS command failed!\n",
+                           "Get Authorization State VS command reports 0 size payload!\n", &pAnswer, &nAnswer, &ucFormat);
+  if (nStatus != 0) return nStatus;
+  if (ucFormat == 1 && m != Y3W2 && m != P1X90) {
+    const bool bLockName = m == P1Z40 || m == P1Z60 || m == Y2S || m == P2Q60 || m == Y9;
+    *bAuthState = JsonNumber(pAnswer, nAnswer, bLockName ? "DeviceLockState" : "AuthState") != 0;
+  } else if (ucFormat == 2) {
+    // The flag sits at byte 32: a shorter answer is an I/O error, not a read past it.
+    if (nAnswer > 32)
+      *bAuthState = pAnswer[32] != 0;
+    else
+      nStatus = QPX_STATUS_IO_ERROR;
+  } else {
+    *bAuthState = pAnswer[0] == 1;
+  }
+  free(pAnswer);
+  return nStatus;
+}
+
+int VUSetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint8_t ucLCState) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  if (ucLCState == 0 && !IsNewerStateModel(m)) return QPX_STATUS_INVALID_PARAMETER;
+  if (IsNVMEPartnerSetModel(m)) {
+    NVME_ADMIN_COMMAND cmd = MakeNVMEVendorCommand(0xFC, 0x16);
+    cmd.uiCDW13 = static_cast<uint32_t>(ucLCState * 2) & 0xF6;
+    return SendNVMEVendorCommand("VUSetLifeCycleStateNVMESolvarin", pDrive, &cmd, nullptr, 0, kPartnerTimeoutS,
+                                 "Set Lifecycle State VU Command failed on drive %s\n",
+                                 "Set Lifecycle State VU command failed with status code %X\n");
+  }
+  if (IsNewerStateModel(m)) {
+    const uint32_t uiState = ucLCState;
+    return Exchange(__func__, pDrive, 0x12, reinterpret_cast<const unsigned char*>(&uiState), 4, nullptr, nullptr);
+  }
+  const unsigned char ucState = static_cast<unsigned char>((ucLCState & 0x0F) * 2);
+  return Exchange(__func__, pDrive, 0x06, &ucState, 1, nullptr, nullptr);
+}
+
+int VUGetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint32_t* puiLifeCycleState) {
+  if (pDrive == nullptr || puiLifeCycleState == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  if (IsNVMEPartnerSetModel(m)) {
+    unsigned char aAnswer[3] = {0};
+    NVME_ADMIN_COMMAND cmd = MakeNVMEVendorCommand(0xFA, 0x17);
+    cmd.uiCDW12 = 3;
+    const int nStatus = SendNVMEVendorCommand("VUGetLifeCycleStateNVMESolvarin", pDrive, &cmd, aAnswer, 3,
+                                              kPartnerTimeoutS, "Get Lifecycle State VU Command failed on drive %s\n",
+                                              "Get Lifecycle State VU command failed with status code %X\n");
+    if (nStatus == 0) *puiLifeCycleState = aAnswer[0];
+    return nStatus;
+  }
+  if (m == Y3 || m == Y3W2 || m == P1X90 || m == R7) {
+    *puiLifeCycleState = 0;
+    return 0;
+  }
+  unsigned char* pAnswer = nullptr;
+  int nAnswer = 0;
+  const int nStatus = StateQuery(__func__, pDrive, IsNewerStateModel(m) ? 0x11 : 0x07,
+                                 "Get Life Cycle State VS command failed!\n",
+                                 "Get Life Cycle State VS command reports 0 size payload!\n", &pAnswer, &nAnswer, nullptr);
+  if (nStatus != 0) return nStatus;
+  *puiLifeCycleState = 0;
+  if (m == P1X80 || m == Y8 || m == P1X80S || m == P1Z40V)
+    *puiLifeCycleState = static_cast<uint32_t>(JsonNumber(pAnswer, nAnswer, "LifeCycleState"));
+  else if (IsNewerStateModel(m))
+    *puiLifeCycleState = static_cast<uint32_t>(JsonNumber(pAnswer, nAnswer, "DeviceState"));
+  free(pAnswer);
+  return 0;
 }

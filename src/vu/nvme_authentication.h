@@ -48,3 +48,14 @@ int VUSupAuthNVME(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize);
 // buffer in *pOutBuffer (freed by the caller) of *pnOutBufferSize bytes.
 int VUWazsupNVME(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, unsigned char** pOutBuffer,
                  int* pnOutBufferSize);
+
+// Authorization and life-cycle states. Partner set: its opcodes (10 s,
+// completion judged: 24); newer-state models (3018, 3026, 3028, 3030-3032,
+// 3041): class 1 codes 13h/14h/12h/11h; others codes 04h/05h/06h/07h.
+int VUSetAuthorizationStateNVME(PDRIVE_INFO pDrive, uint8_t bcAuthState);
+// 7 for an empty answer.
+int VUGetAuthorizationStateNVME(PDRIVE_INFO pDrive, bool* bAuthState);
+// A state of 0 is taken only on the newer-state models (else 6, nothing sent).
+int VUSetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint8_t ucLCState);
+// Y3, Y3W2, P1X90 and R7 report 0 without any command; 7 for an empty answer.
+int VUGetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint32_t* puiLifeCycleState);

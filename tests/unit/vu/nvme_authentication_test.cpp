@@ -135,3 +135,53 @@ TEST(Authentication, PartnerAndSmiOpcodes) {
 }
 
 }  // namespace
+
+TEST(SecurityStates, LifeCycleStateEncodingsByTransport) {
+  simtest::SimHost host(vu_test::HostJson());
+  // The simulated partner controller does not serve the set: judged, but the
+  // command went out with the state doubled in CDW13.
+  EXPECT_EQ(QPX_STATUS_COMMAND_FAILED, VUSetLifeCycleStateNVME(Nvme(P4J30PRO).get(), 3));
+  auto trace = host.Trace("nvme");
+  ASSERT_EQ(1u, trace.size());
+  EXPECT_EQ(0xFC, trace[0].nOpcode);
+  EXPECT_EQ(0x16u, Cdw(trace[0], 10));
+  EXPECT_EQ(6u, Cdw(trace[0], 13));
+}
+
+TEST(SecurityStates, ProtocolRequestsAndAnswers) {
+  simtest::SimHost host(Host("0x5410", R"({"answer_size": 0})"));
+  // State 0 only on the newer-state models.
+  EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER, VUSetLifeCycleStateNVME(Nvme(P1X80, 5).get(), 0));
+  EXPECT_TRUE(host.Trace("nvme").empty());
+  EXPECT_EQ(0, VUSetLifeCycleStateNVME(Nvme(P1X80, 5).get(), 3));
+  EXPECT_EQ(0, VUSetAuthorizationStateNVME(Nvme(P1Z40, 5).get(), 3));
+  auto trace = host.Trace("nvme");
+  ASSERT_FALSE(trace.empty());
+  // Class 1 code 06h, one payload byte 6.
+  EXPECT_EQ("0000" "0100" "0600" "0000" "01000000" "06", simtest::TraceText(trace[0], "data").substr(0, 26));
+  std::string last;
+  for (const auto& r : trace)
+    if (r.nOpcode == 0xC1) last = simtest::TraceText(r, "data");
+  // Newer-state model: code 13h, the state as a u32.
+  EXPECT_EQ("0000" "0100" "1300" "0000" "04000000" "03000000", last.substr(0, 32));
+
+  bool bAuth = true;
+  uint32_t uiState = 9;
+  EXPECT_EQ(QPX_STATUS_IO_ERROR, VUGetAuthorizationStateNVME(Nvme(P1X80, 5).get(), &bAuth));
+  EXPECT_NE(std::string::npos, LogText(host).find("Get Authorization State VS command reports 0 size payload!"));
+  EXPECT_EQ(QPX_STATUS_IO_ERROR, VUGetLifeCycleStateNVME(Nvme(P1X80, 5).get(), &uiState));
+  EXPECT_EQ(0, VUGetLifeCycleStateNVME(Nvme(Y3W2, 5).get(), &uiState)) << "no command";
+  EXPECT_EQ(0u, uiState);
+}
+
+TEST(SecurityStates, PatternedAnswerIsNotAuthorizedNorJson) {
+  // Answer byte 0 = 0 + class 1 + code 5 = 6: not 1, so not authorized; the
+  // life-cycle answer is no JSON text: 0.
+  simtest::SimHost host(Host("0x5410", R"({"answer_size": 40})"));
+  bool bAuth = true;
+  uint32_t uiState = 9;
+  EXPECT_EQ(0, VUGetAuthorizationStateNVME(Nvme(P1X80, 5).get(), &bAuth));
+  EXPECT_FALSE(bAuth);
+  EXPECT_EQ(0, VUGetLifeCycleStateNVME(Nvme(P1X80, 5).get(), &uiState));
+  EXPECT_EQ(0u, uiState);
+}
