@@ -324,3 +324,108 @@ int VUGetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint32_t* puiLifeCycleState) {
   free(pAnswer);
   return 0;
 }
+
+namespace {
+
+const int kPortStateFirstEntry = 36;
+const int kPortStateRepeatCount = 34;
+
+// First entry of a JSON "DebugPort" array whose "PortId" is usPort.
+void ParseJsonPorts(const unsigned char* pAnswer, int nAnswer, uint16_t usPort, uint8_t* pucState,
+                    uint16_t* pusChangeNum) {
+  cJSON* pRoot = cJSON_ParseWithLength(reinterpret_cast<const char*>(pAnswer), static_cast<size_t>(nAnswer));
+  const cJSON* pVer = cJSON_GetObjectItemCaseSensitive(pRoot, "structVer");
+  LogMessage("VUGetDebugPortStateNVME", LOGLEVEL_INFO, "Get Debug Port State VS command structVer: %d \n",
+             cJSON_IsNumber(pVer) ? pVer->valueint : 0);
+  const cJSON* pEntry = nullptr;
+  cJSON_ArrayForEach(pEntry, cJSON_GetObjectItemCaseSensitive(pRoot, "DebugPort")) {
+    auto number = [&](const char* strName) {
+      const cJSON* p = cJSON_GetObjectItemCaseSensitive(pEntry, strName);
+      return cJSON_IsNumber(p) ? p->valueint : 0;
+    };
+    if (number("PortId") != usPort) continue;
+    *pucState = static_cast<uint8_t>(number("State"));
+    *pusChangeNum = static_cast<uint16_t>(number("ChangeNum"));
+    break;
+  }
+  cJSON_Delete(pRoot);
+}
+
+// SABRUNEV_PORT_STATE entries, as many as the repeat count but never past
+// the answer: 7 when the count names entries the answer does not hold.
+int ParseSabrunevPorts(const unsigned char* pAnswer, int nAnswer, uint16_t usPort, uint8_t* pucState,
+                       uint16_t* pusChangeNum) {
+  if (nAnswer < kPortStateFirstEntry) return QPX_STATUS_IO_ERROR;
+  const int nCount = pAnswer[kPortStateRepeatCount] | pAnswer[kPortStateRepeatCount + 1] << 8;
+  for (int i = 0; i < nCount; ++i) {
+    const int nAt = kPortStateFirstEntry + 4 * i;
+    if (nAt + 4 > nAnswer) return QPX_STATUS_IO_ERROR;
+    if (pAnswer[nAt] != usPort) continue;
+    *pucState = pAnswer[nAt + 1];
+    *pusChangeNum = pAnswer[nAt + 2];
+    break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int VUGetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t* pucState, uint16_t* pusChangeNum) {
+  if (pDrive == nullptr || pucState == nullptr || pusChangeNum == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  const bool bJson = m == P1X80 || m == Y8 || m == P1X80S;
+  const bool bSabrunev = m == P1U70IT || m == Y3W2 || m == P1X90 || m == P3H30;
+  const bool bFixed = m == P1W50 || m == P1W50BGA;
+  if (!bJson && !bSabrunev && !bFixed) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Support added only for Mirovelle model!\n");
+    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  }
+  unsigned char* pAnswer = nullptr;
+  int nAnswer = 0;
+  int nStatus = StateQuery(__func__, pDrive, 0x09, "Get Debug Port State VS command failed!\n",
+                           "Get Debug Port State VS command reports 0 size payload!\n", &pAnswer, &nAnswer, nullptr);
+  if (nStatus != 0) return nStatus;
+  if (bJson) {
+    ParseJsonPorts(pAnswer, nAnswer, usPort, pucState, pusChangeNum);
+  } else if (bSabrunev) {
+    nStatus = ParseSabrunevPorts(pAnswer, nAnswer, usPort, pucState, pusChangeNum);
+  } else if (usPort == 1 || usPort == 2) {
+    const int nAt = usPort == 1 ? 37 : 41;
+    if (nAt < nAnswer)
+      *pucState = pAnswer[nAt];
+    else
+      nStatus = QPX_STATUS_IO_ERROR;
+  }
+  if (nStatus != 0) LogMessage(__func__, LOGLEVEL_ERROR, "Get Debug Port State VS command reports invalid payload size!\n");
+  free(pAnswer);
+  return nStatus;
+}
+
+int VUSetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t ucStateVal) {
+  if (pDrive == nullptr) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Invalid Input Parameter!\n");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  const DRIVE_MODEL m = pDrive->eModel;
+  if (!(m == P1X80 || m == P1U70IT || m == Y8 || m == P1X80S || m == Y3W2 || m == P1X90 || m == P1W50 ||
+        m == P3H30 || m == P1W30 || m == P1W50BGA)) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Command not supported for this model!\n");
+    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  }
+  uint8_t ucState = 0;
+  uint16_t usChangeNum = 0;
+  int nStatus = VUGetDebugPortStateNVME(pDrive, usPort, &ucState, &usChangeNum);
+  if (nStatus != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get Debug Port Information !\n");
+    return nStatus;
+  }
+  if (ucState == ucStateVal) {
+    LogMessage(__func__, LOGLEVEL_INFO, "Already device in the same state so return success!\n");
+    return 0;
+  }
+  const unsigned char aPayload[3] = {static_cast<unsigned char>(usPort & 0xFF), static_cast<unsigned char>(usPort >> 8),
+                                     ucStateVal};
+  nStatus = Exchange(__func__, pDrive, 0x08, aPayload, 3, nullptr, nullptr);
+  if (nStatus != 0) LogMessage(__func__, LOGLEVEL_ERROR, "Set Debug Port State VS command failed!\n");
+  return nStatus;
+}

@@ -59,3 +59,10 @@ int VUGetAuthorizationStateNVME(PDRIVE_INFO pDrive, bool* bAuthState);
 int VUSetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint8_t ucLCState);
 // Y3, Y3W2, P1X90 and R7 report 0 without any command; 7 for an empty answer.
 int VUGetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint32_t* puiLifeCycleState);
+
+// Debug-port (JTAG 1, UART 2) states on the Mirovelle-class models (else 18).
+// An answer too short for the entry it would read gives 7; no matching port
+// leaves the outputs unchanged.
+int VUGetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t* pucState, uint16_t* pusChangeNum);
+// Sends nothing when the port is already in ucStateVal.
+int VUSetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t ucStateVal);

@@ -185,3 +185,52 @@ TEST(SecurityStates, PatternedAnswerIsNotAuthorizedNorJson) {
   EXPECT_EQ(0, VUGetLifeCycleStateNVME(Nvme(P1X80, 5).get(), &uiState));
   EXPECT_EQ(0u, uiState);
 }
+
+TEST(DebugPorts, AnswersBoundedByTheirLength) {
+  // Answer byte i = i + class 1 + code 9 = i + 10.
+  struct Case {
+    const char* strName;
+    DRIVE_MODEL eModel;
+    int nAnswer;
+    uint16_t usPort;
+    int nStatus;
+    uint8_t ucState;  // 0xEE: unchanged
+  } cases[] = {
+      {"fixed layout, port 1 at byte 37", P1W50, 42, 1, 0, 47},
+      {"fixed layout, port 2 at byte 41", P1W50, 42, 2, 0, 51},
+      {"fixed layout, answer ends before byte 41", P1W50, 41, 2, QPX_STATUS_IO_ERROR, 0xEE},
+      {"port entries: repeat count 2D2Ch runs past the answer", P1U70IT, 44, 9, QPX_STATUS_IO_ERROR, 0xEE},
+      {"port entries: answer without the entries", P1U70IT, 30, 9, QPX_STATUS_IO_ERROR, 0xEE},
+      {"JSON model, no JSON text: unchanged", P1X80, 44, 1, 0, 0xEE},
+      {"empty answer", P1X80, 0, 1, QPX_STATUS_IO_ERROR, 0xEE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strName);
+    simtest::SimHost host(Host("0x5410", R"({"answer_size": )" + std::to_string(c.nAnswer) + "}"));
+    uint8_t ucState = 0xEE;
+    uint16_t usChange = 0xEEEE;
+    EXPECT_EQ(c.nStatus, VUGetDebugPortStateNVME(Nvme(c.eModel, 5).get(), c.usPort, &ucState, &usChange));
+    EXPECT_EQ(c.ucState, ucState);
+  }
+  simtest::SimHost host(Host("0x5410", R"({"answer_size": 42})"));
+  uint8_t ucState = 0;
+  uint16_t usChange = 0;
+  EXPECT_EQ(QPX_STATUS_COMMAND_NOT_SUPPORTED, VUGetDebugPortStateNVME(Nvme(P1Z40, 5).get(), 1, &ucState, &usChange));
+  EXPECT_EQ(QPX_STATUS_COMMAND_NOT_SUPPORTED, VUSetDebugPortStateNVME(Nvme(P1Z40, 5).get(), 1, 0));
+  EXPECT_TRUE(host.Trace("nvme").empty());
+}
+
+TEST(DebugPorts, SetSendsOnlyAChange) {
+  simtest::SimHost host(Host("0x5410", R"({"answer_size": 42})"));
+  EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1W50, 5).get(), 1, 47)) << "already in state";
+  for (const auto& r : host.Trace("nvme")) {
+    if (r.nOpcode == 0xC1) EXPECT_NE("0800", simtest::TraceText(r, "data").substr(8, 4));
+  }
+  host.ClearTrace();
+  EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1W50, 5).get(), 2, 5));
+  std::string last;
+  for (const auto& r : host.Trace("nvme"))
+    if (r.nOpcode == 0xC1) last = simtest::TraceText(r, "data");
+  // Class 1 code 08h, payload {port 2 (u16), state 5}.
+  EXPECT_EQ("0000" "0100" "0800" "0000" "03000000" "020005", last.substr(0, 30));
+}
