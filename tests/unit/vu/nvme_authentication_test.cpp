@@ -224,7 +224,9 @@ TEST(DebugPorts, SetSendsOnlyAChange) {
   simtest::SimHost host(Host("0x5410", R"({"answer_size": 42})"));
   EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1W50, 5).get(), 1, 47)) << "already in state";
   for (const auto& r : host.Trace("nvme")) {
-    if (r.nOpcode == 0xC1) EXPECT_NE("0800", simtest::TraceText(r, "data").substr(8, 4));
+    if (r.nOpcode == 0xC1) {
+      EXPECT_NE("0800", simtest::TraceText(r, "data").substr(8, 4));
+    }
   }
   host.ClearTrace();
   EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1W50, 5).get(), 2, 5));
