@@ -47,7 +47,8 @@ HELLO_LAYOUT HelloLayout(DRIVE_MODEL eModel) {
 // One class-1 exchange with nPayload bytes of pPayload (header + payload in
 // one new buffer); the answer, when asked for, in *ppAnswer / *pnAnswer.
 int Exchange(const char* strFunction, PDRIVE_INFO pDrive, uint16_t usCode, const unsigned char* pPayload,
-             int nPayload, unsigned char** ppAnswer, int* pnAnswer, uint8_t* pucFormat = nullptr) {
+             int nPayload, unsigned char** ppAnswer, int* pnAnswer, uint8_t* pucFormat = nullptr,
+             uint8_t ucInputFormat = 0) {
   const int nBytes = nPayload + static_cast<int>(sizeof(NVME_VS_CMD_REQ));
   unsigned char* pRequest = static_cast<unsigned char*>(calloc(static_cast<size_t>(nBytes), 1));
   if (pRequest == nullptr) {
@@ -56,6 +57,7 @@ int Exchange(const char* strFunction, PDRIVE_INFO pDrive, uint16_t usCode, const
   }
   NVME_VS_CMD_REQ header;
   memset(&header, 0, sizeof header);
+  header.ucInputDataFormat = ucInputFormat;
   header.usCmdClass = SECURITY_VS;
   header.usCmdCode = usCode;
   header.uiPayloadSize = static_cast<uint32_t>(nPayload);
@@ -427,5 +429,64 @@ int VUSetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t ucState
                                      ucStateVal};
   nStatus = Exchange(__func__, pDrive, 0x08, aPayload, 3, nullptr, nullptr);
   if (nStatus != 0) LogMessage(__func__, LOGLEVEL_ERROR, "Set Debug Port State VS command failed!\n");
+  return nStatus;
+}
+
+namespace {
+
+const int kLockRecordBytes = 33;  // the device-lock record; the state at byte 32
+
+}  // namespace
+
+int VUGetDeviceLockState(PDRIVE_INFO pDrive, uint8_t* ucDeviceLockState) {
+  if (pDrive == nullptr || ucDeviceLockState == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  const bool bFirstByte = m == Y3W2 || m == P1X90;
+  const bool bTirnel = IsNVMETirnelGroupModel(m);
+  uint16_t usCode = 0x14;
+  if (m == P1U70IT || m == P3H10 || m == P3H30 || m == P1W30)
+    usCode = 0x10;
+  else if (!bFirstByte && !bTirnel)
+    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  unsigned char* pAnswer = nullptr;
+  int nAnswer = 0;
+  int nStatus = Exchange(__func__, pDrive, usCode, nullptr, 0, &pAnswer, &nAnswer);
+  if (nStatus != 0) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Get Device Lock State VS command failed!\n");
+    return nStatus;
+  }
+  const bool bSized = pAnswer != nullptr && (bFirstByte ? nAnswer >= 1
+                                             : bTirnel  ? nAnswer >= kLockRecordBytes
+                                                        : nAnswer == kLockRecordBytes);
+  if (bSized) {
+    *ucDeviceLockState = bFirstByte ? pAnswer[0] : pAnswer[kLockRecordBytes - 1];
+  } else {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Get Device Lock State VS command reports invalid payload size!\n");
+    nStatus = QPX_STATUS_IO_ERROR;
+  }
+  free(pAnswer);
+  return nStatus;
+}
+
+int VUSetDeviceLockState(PDRIVE_INFO pDrive, uint8_t ucDeviceLockState) {
+  if (pDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
+  const DRIVE_MODEL m = pDrive->eModel;
+  int nStatus = QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  if (m == Y3W2 || m == P1X90) {
+    nStatus = Exchange(__func__, pDrive, 0x13, &ucDeviceLockState, 1, nullptr, nullptr);
+  } else if (m == P1U70IT || m == P3H30) {
+    // The lock record: header version length 4, data length 1, the state.
+    unsigned char aRecord[kLockRecordBytes] = {0};
+    aRecord[4] = 4;
+    aRecord[16] = 1;
+    aRecord[32] = ucDeviceLockState;
+    nStatus = Exchange(__func__, pDrive, 0x11, aRecord, kLockRecordBytes, nullptr, nullptr, nullptr, 2);
+  } else if (m == P3H10 || m == P1W30 || IsNVMETirnelGroupModel(m)) {
+    const uint32_t uiState = ucDeviceLockState;
+    nStatus = Exchange(__func__, pDrive, 0x13, reinterpret_cast<const unsigned char*>(&uiState), 4, nullptr, nullptr);
+  } else {
+    return nStatus;
+  }
+  if (nStatus != 0) LogMessage(__func__, LOGLEVEL_ERROR, "Set Device Lock State VS command failed!\n");
   return nStatus;
 }

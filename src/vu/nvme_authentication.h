@@ -66,3 +66,8 @@ int VUGetLifeCycleStateNVME(PDRIVE_INFO pDrive, uint32_t* puiLifeCycleState);
 int VUGetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t* pucState, uint16_t* pusChangeNum);
 // Sends nothing when the port is already in ucStateVal.
 int VUSetDebugPortStateNVME(PDRIVE_INFO pDrive, uint16_t usPort, uint8_t ucStateVal);
+
+// Device-lock state (vendor-specific protocol only; other models 18). An
+// answer of the wrong size gives 7.
+int VUGetDeviceLockState(PDRIVE_INFO pDrive, uint8_t* ucDeviceLockState);
+int VUSetDeviceLockState(PDRIVE_INFO pDrive, uint8_t ucDeviceLockState);

@@ -236,3 +236,34 @@ TEST(DebugPorts, SetSendsOnlyAChange) {
   // Class 1 code 08h, payload {port 2 (u16), state 5}.
   EXPECT_EQ("0000" "0100" "0800" "0000" "03000000" "020005", last.substr(0, 30));
 }
+
+TEST(DeviceLock, AnswerSizesAndRequests) {
+  // Answer byte i = i + class 1 + code; the state of a 33-byte record at 32.
+  struct Case {
+    DRIVE_MODEL eModel;
+    int nAnswer;
+    int nStatus;
+    uint8_t ucState;
+  } cases[] = {
+      {P1U70IT, 33, 0, 32 + 1 + 0x10}, {P1U70IT, 32, QPX_STATUS_IO_ERROR, 0xEE}, {P1U70IT, 34, QPX_STATUS_IO_ERROR, 0xEE},
+      {P4L60PRO, 40, 0, 32 + 1 + 0x14}, {P1X90, 1, 0, 1 + 0x14},                  {P1Z40, 33, QPX_STATUS_COMMAND_NOT_SUPPORTED, 0xEE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.eModel) + " / " + std::to_string(c.nAnswer));
+    simtest::SimHost host(Host("0x5410", R"({"answer_size": )" + std::to_string(c.nAnswer) + "}"));
+    uint8_t ucState = 0xEE;
+    EXPECT_EQ(c.nStatus, VUGetDeviceLockState(Nvme(c.eModel, 5).get(), &ucState));
+    EXPECT_EQ(c.ucState, ucState);
+  }
+  simtest::SimHost host(Host("0x5410", R"({"answer_size": 0})"));
+  EXPECT_EQ(0, VUSetDeviceLockState(Nvme(P1U70IT, 5).get(), 1));
+  std::string last;
+  for (const auto& r : host.Trace("nvme"))
+    if (r.nOpcode == 0xC1) last = simtest::TraceText(r, "data");
+  // Data format 2, class 1 code 11h, 33 bytes: length 4 at 4, 1 at 16, state at 32.
+  ASSERT_GE(last.size(), 90u);
+  EXPECT_EQ("0002" "0100" "1100" "0000" "21000000", last.substr(0, 24));
+  EXPECT_EQ("04", last.substr((12 + 4) * 2, 2));
+  EXPECT_EQ("01", last.substr((12 + 16) * 2, 2));
+  EXPECT_EQ("01", last.substr((12 + 32) * 2, 2));
+}
