@@ -27,3 +27,8 @@ void MemoryFree(T** ppBuffer) {
 // Overwrites memory that held a secret (a PSID, a PIN) with zeros; the
 // compiler cannot drop the writes as dead stores.
 void ClearSecret(void* pBuffer, size_t nLength);
+
+// Frees a malloc'd buffer when its std::unique_ptr goes out of scope.
+struct FreeDeleter {
+    void operator()(void* p) const { free(p); }
+};

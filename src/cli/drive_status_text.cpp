@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/buffer_utils.h"
 #include "cmdset/ata_smart_trip.h"
 #include "drive/customer_detection.h"
 #include "catalogue/sata_attribute_catalogue.h"
@@ -89,10 +90,6 @@ const char* FixedText(DRIVE_STATUS eStatus, bool bJson) {
 // In JSON the parts of a text that lists several findings are joined on one
 // line; the text forms put each on a line of its own below the first.
 const char* Separator(bool bJson) { return bJson ? " " : kContinuation; }
-
-struct FreeDeleter {
-  void operator()(void* p) const { free(p); }
-};
 
 // The text of a tripped SMART threshold, from the tripped attributes.
 std::string SmartThresholdText(PDRIVE_INFO pDrive, bool bJson) {

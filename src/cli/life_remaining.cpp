@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/buffer_utils.h"
 #include "base/log.h"
 #include "cmdset/ata_logs.h"
 #include "drive/customer_detection.h"
@@ -42,10 +43,6 @@ constexpr uint8_t kAttributeLifeCurveB = 0xCC;
 constexpr uint8_t kAttributeMediaWearout = 0xE9;
 constexpr uint8_t kAttributeSmiLife = 0xA9;
 constexpr uint16_t kUnifiedAttributePercentUsed = 30;
-
-struct FreeDeleter {
-  void operator()(void* p) const { free(p); }
-};
 
 // The unified-log method. False when the log could not be read.
 bool ReadLifeFromUnifiedLog(PDRIVE_INFO pDrive, int* pnPercent) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/buffer_utils.h"
 #include "base/file_utils.h"
 #include "base/printer.h"
 #include "base/status.h"
@@ -26,9 +27,6 @@ constexpr long kVendorRequestHeaderBytes = 6;
 constexpr size_t kMessageSize = 1024;
 constexpr size_t kResponseNameSize = 256;
 
-struct FreeDeleter {
-  void operator()(unsigned char* p) const { free(p); }
-};
 typedef std::unique_ptr<unsigned char, FreeDeleter> BUFFER_PTR;
 
 void ShowStatus(int nStatus, const char* strMessage) {
