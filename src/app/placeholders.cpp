@@ -5,7 +5,12 @@
 #include "base/printer.h"
 #include "base/status.h"
 #include "cli/json_printers.h"
+#include "debugdata/debug_data_files.h"
+#include "debugdata/nvme_debug_data.h"
+#include "debugdata/nvme_standard_logs.h"
 #include "debugdata/pcie_mailbox_log.h"
+#include "debugdata/sas_debug_data.h"
+#include "debugdata/sata_standard_logs.h"
 
 namespace {
 
@@ -17,3 +22,18 @@ QPX_STATUS ReportNotBuilt() {
 }  // namespace
 
 QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
+
+// The drive parts of a debug-data package. The NVMe stand-in writes the
+// status file header and, at level ALL, the PCI device list.
+QPX_STATUS CollectNVMEStandardLogs(PDRIVE_INFO, const char*, const char* strCtrlDir, const char* strOSDir, int) {
+  LogDbgDataCmdHdr(strCtrlDir);
+  if (strOSDir) GetPCIDeviceList(strOSDir);
+  return QPX_STATUS_SUCCESS;
+}
+QPX_STATUS GetTelemetryLog(PDRIVE_INFO, const char*, unsigned char) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
+QPX_STATUS GetDebugDataNVME(PDRIVE_INFO, const char*, const char*, const char*, int) {
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+QPX_STATUS GetGenericLogs(PDRIVE_INFO, const char*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
+void CollectSATAStandardLogs(PDRIVE_INFO, const char*, const char*) {}
+QPX_STATUS GetDebugDataSASDrive(PDRIVE_INFO, const char*, const char*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

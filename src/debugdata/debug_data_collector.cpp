@@ -12,6 +12,9 @@
 
 #include "base/log.h"
 #include "debugdata/debug_data_files.h"
+#include "debugdata/nvme_standard_logs.h"
+#include "debugdata/sas_debug_data.h"
+#include "debugdata/sata_standard_logs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -157,7 +160,41 @@ QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int) {
   return QPX_STATUS_SUCCESS;
 }
 
-QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL eLevel, int) {
+namespace {
+
+// Packs the tree; when that fails, strFilePath receives the folder's name.
+QPX_STATUS ArchiveTree(PDRIVE_INFO pDrive, const char* strMain, char* strFilePath, int nAbsolute) {
+  QPX_STATUS status = ZipAndRemoveDir(strMain, strFilePath, nAbsolute);
+  if (status != QPX_STATUS_SUCCESS) {
+    LogMessage("GetDebugData", LOGLEVEL_WARNING, "ZipAndRemoveDir failed for drive : %s", pDrive->strDriveId);
+    snprintf(strFilePath, kPathBuffer, "%s", strMain);
+  }
+  return status;
+}
+
+// Level TELEMETRY: the host- and controller-initiated telemetry logs only,
+// into Controller/nvmetelemetrylog.bin, then the archive.
+QPX_STATUS CollectTelemetryOnly(PDRIVE_INFO pDrive, char* strFilePath) {
+  const unsigned char* pIdentify = reinterpret_cast<const unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify);
+  if (pDrive->eDriveType != NVME || !(pIdentify[261] & 0x08)) {
+    LogMessage("GetDebugData", LOGLEVEL_ERROR, "Telemetry Log Page not supported by the drive");
+    return QPX_STATUS_TELEMETRY_LOG_NOT_SUPPORTED;
+  }
+  char strMain[kPathBuffer] = {}, strCtrl[kPathBuffer] = {};
+  int nAbsolute = 0;
+  QPX_STATUS status = SetupDebugDataDirectories(pDrive, strFilePath, strMain, nullptr, strCtrl, &nAbsolute);
+  if (status != QPX_STATUS_SUCCESS) return status;
+  std::string strLog = std::string(strCtrl) + "/nvmetelemetrylog.bin";
+  if (GetTelemetryLog(pDrive, strLog.c_str(), 0x07) != QPX_STATUS_SUCCESS)
+    LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to read host initiated telemetry data");
+  if (GetTelemetryLog(pDrive, strLog.c_str(), 0x08) != QPX_STATUS_SUCCESS)
+    LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to read controller initiated telemetry data");
+  return ArchiveTree(pDrive, strMain, strFilePath, nAbsolute);
+}
+
+}  // namespace
+
+QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL eLevel, int nDTS) {
   if (!strFilePath || !pDrive) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Invalid parameters %s", __func__);
     return QPX_STATUS_INVALID_PARAMETER;
@@ -168,13 +205,10 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
   }
   const bool bNvme = pDrive->eDriveType == NVME;
   if (eLevel == DEBUG_DATA_TELEMETRY) {
-    const unsigned char* pIdentify = reinterpret_cast<const unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify);
-    if (!bNvme || !(pIdentify[261] & 0x08)) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Telemetry Log Page not supported by the drive");
-      return QPX_STATUS_TELEMETRY_LOG_NOT_SUPPORTED;
-    }
-    // The NVMe telemetry reader is not part of this collector yet.
-    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    // The Windows 8.1 inbox driver reaches telemetry only through a full collection.
+    if (!bNvme || pDrive->NVMEDriveInfo.eDriverType != WINDOWS81_INBOX_DRIVER)
+      return CollectTelemetryOnly(pDrive, strFilePath);
+    eLevel = DEBUG_DATA_ALL;
   }
   const bool bOS = eLevel != DEBUG_DATA_CTRL;
   const bool bCtrl = eLevel != DEBUG_DATA_OS;
@@ -186,8 +220,17 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
   CreateTimestampFile(pDrive, strMain);
   if (bOS && GetOSConfigData(pDrive, strOS) != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_WARNING, "GetOSConfigData failed");
-  if (bNvme && bCtrl) LogDbgDataCmdHdr(strCtrl);
-  if (bNvme && eLevel == DEBUG_DATA_ALL) GetPCIDeviceList(strOS);
+  if (bCtrl && bNvme) {
+    // Only a failure of the NVMe steps' last vendor logs stops the collection.
+    status = CollectNVMEStandardLogs(pDrive, strMain, strCtrl, bOS ? strOS : nullptr, nDTS);
+    if (status != QPX_STATUS_SUCCESS) return status;
+  } else if (bCtrl && pDrive->eDriveType == SATA) {
+    CollectSATAStandardLogs(pDrive, strMain, strCtrl);
+  } else if (bCtrl && pDrive->eDriveType == SAS) {
+    if (GetDebugDataSASDrive(pDrive, strMain, strCtrl) != QPX_STATUS_SUCCESS)
+      LogMessage(__func__, LOGLEVEL_WARNING, "Getting Debug data for SAS drive failed for Drive : %s",
+                 pDrive->strDriveId);
+  }
   if (bCtrl) {
     status = CloseDrivePart(strMain, strCtrl);
     if (status != QPX_STATUS_SUCCESS) return status;
@@ -201,10 +244,5 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
       LogMessage(__func__, LOGLEVEL_WARNING, "GetkvrcliLog failed for Drive : %s", pDrive->strDriveId);
     }
   }
-  status = ZipAndRemoveDir(strMain, strFilePath, nAbsolute);
-  if (status != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_WARNING, "ZipAndRemoveDir failed for drive : %s", pDrive->strDriveId);
-    snprintf(strFilePath, kPathBuffer, "%s", strMain);
-  }
-  return status;
+  return ArchiveTree(pDrive, strMain, strFilePath, nAbsolute);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "debugdata/debug_data_cmd_table.h"
 #include "drive/host_programs.h"
 
 namespace {
@@ -80,6 +81,40 @@ void LogDbgDataCmdHdr(const char* strCntrlDir) {
   fputs("serial_number, cmd_info, op_code, log_id, cmd_code, cmd_class, binary_file, parsed_outfile, "
         "status_msg, qpx_status\n",
         fp);
+  fclose(fp);
+}
+
+namespace {
+
+// The decoder's file names for a key by the drive's model; empty for other
+// models or a key without a row.
+const char* ParsedFileNames(PDRIVE_INFO pDrive, const char* strSearch) {
+  int nColumn = -1;
+  if (pDrive->eModel == P4L60PRO || pDrive->eModel == P4L60MAX) nColumn = 0;
+  if (pDrive->eModel >= P4L75PRO && pDrive->eModel <= P9H60MAX) nColumn = 1;
+  if (nColumn < 0) return "";
+  for (const auto& row : stDbgParsedFileInfo)
+    if (strcmp(row.cmdInfo, strSearch) == 0) return row.pParsedFileInfo[nColumn];
+  return "";
+}
+
+}  // namespace
+
+bool gbIsDebugNewVer = false;
+
+void LogDbgDataCmdInfo(PDRIVE_INFO pDrive, const char* strCntrlDir, const char* strSearch, const char* statusMsg,
+                       int status) {
+  if (!pDrive || !strCntrlDir || !strSearch || !statusMsg) return;
+  const DEBUG_DATA_CMD_FILE_INFO* pRow = nullptr;
+  for (const auto& row : stDbgCmdFileInfo)
+    if (strcmp(row.cmdInfo, strSearch) == 0) pRow = &row;
+  if (!pRow) return;
+  std::string path = std::string(strCntrlDir) + "/" + kStatusFileName;
+  FILE* fp = fopen(path.c_str(), "a");
+  if (!fp) return;
+  fprintf(fp, "%s,%s,0x%.2X,0x%.2X,0x%.4X,0x%.4X,%s,%s,%s,%d\n", SafeSerialName(pDrive->strSerialNumber).c_str(),
+          pRow->cmdInfo, pRow->ucOpcode, pRow->LogId, pRow->cmdCode, pRow->cmdClass, pRow->ucBinFile,
+          ParsedFileNames(pDrive, strSearch), statusMsg, status);
   fclose(fp);
 }
 
@@ -181,4 +216,27 @@ QPX_STATUS MoveZipFile(const char* strSource, const char* strDest) {
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
   return QPX_STATUS_SUCCESS;
+}
+
+void GetDebugDataPackageVer(const char* strDataDirPath) {
+  if (!strDataDirPath) return;
+  gbIsDebugNewVer = true;
+  std::string path = std::string(strDataDirPath) + "/timestamp_info.txt";
+  FILE* fp = fopen(path.c_str(), "r");
+  if (!fp) return;
+  bool bNewLine = false;
+  char line[1024];
+  while (fgets(line, sizeof(line), fp)) {
+    if (!strstr(line, "Package Version")) continue;
+    const char* colon = strchr(line, ':');
+    float fVersion = 0;
+    if (colon && sscanf(colon, ": %f", &fVersion) == 1 && fVersion < 1.2f) {
+      fclose(fp);
+      gbIsDebugNewVer = false;
+      return;
+    }
+    bNewLine = true;
+  }
+  fclose(fp);
+  gbIsDebugNewVer = bNewLine;
 }

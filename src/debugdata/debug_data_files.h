@@ -16,6 +16,13 @@ std::string SafeSerialName(const char* strSerial);
 // header line; a file that cannot be opened is skipped.
 void LogDbgDataCmdHdr(const char* strCntrlDir);
 
+// Appends the key's row to <strCntrlDir>/debug_data_cmd_status_info.csv: the
+// drive's serial, how the command reaches the drive, its raw file and the
+// decoder's files for the drive's model, statusMsg and status. A key without
+// a row, or a file that cannot be opened, writes nothing.
+void LogDbgDataCmdInfo(PDRIVE_INFO pDrive, const char* strCntrlDir, const char* strSearch, const char* statusMsg,
+                       int status);
+
 // 0 when the buffer holds a byte other than 00h and FFh; else notes the file
 // name in <strDataDirPath>/empty_logs_list.txt and answers 6 (8 when the list
 // cannot be opened, 6 for bad arguments).
@@ -38,3 +45,8 @@ QPX_STATUS GetPCIDeviceList(const char* strOutputDir);
 QPX_STATUS CopyLogFile(const char* strSource, const char* strDest);
 // Moves a file; 0 or 8.
 QPX_STATUS MoveZipFile(const char* strSource, const char* strDest);
+
+// Whether an unpacked package is of version 1.2 or later, set by
+// GetDebugDataPackageVer from the package's timestamp_info.txt.
+extern bool gbIsDebugNewVer;
+void GetDebugDataPackageVer(const char* strDataDirPath);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,61 @@ TEST(LogDbgDataCmdHdr, WritesOrEmptiesTheHeaderOnly) {
   EXPECT_EQ(ReadAll(file),
             "serial_number, cmd_info, op_code, log_id, cmd_code, cmd_class, binary_file, parsed_outfile, "
             "status_msg, qpx_status\n");
+}
+
+TEST(LogDbgDataCmdInfo, RowsByKeyWithTheModelsDecoderFiles) {
+  TempDir dir;
+  DRIVE_INFO drive{};
+  snprintf(drive.strSerialNumber, sizeof(drive.strSerialNumber), "%s", "QV 1,2");
+  const struct {
+    DRIVE_MODEL eModel;
+    const char* key;
+    const char* row;  // nullptr: no row
+  } cases[] = {
+      {P4L60PRO, "NVME_SMART_LOG", "QV1_2,NVME_SMART_LOG,0x02,0x02,0x0000,0x0000,smart_data.bin,smart_table.csv,Failed,7\n"},
+      {P4L75PRO, "NVME_SMART_LOG", "QV1_2,NVME_SMART_LOG,0x02,0x02,0x0000,0x0000,smart_data.bin,smart.csv,Failed,7\n"},
+      {P1X80, "NVME_SMART_LOG", "QV1_2,NVME_SMART_LOG,0x02,0x02,0x0000,0x0000,smart_data.bin,,Failed,7\n"},
+      {P9H60MAX, "VU_BFS_INFO", "QV1_2,VU_BFS_INFO,0xC1,0x00,0x0006,0x800B,bfs_info.bin,,Failed,7\n"},
+      {P4L60MAX, "VU_PANIC_LOG", "QV1_2,VU_PANIC_LOG,0x02,0x08,0x0000,0x0000,nvmelog_panic.bin,panic_dump.txt,Failed,7\n"},
+      {P4L60PRO, "nvme_smart_log", nullptr},
+      {P4L60PRO, "NVME_SMART", nullptr},
+  };
+  for (const auto& c : cases) {
+    LogDbgDataCmdHdr(dir.path.c_str());
+    drive.eModel = c.eModel;
+    LogDbgDataCmdInfo(&drive, dir.path.c_str(), c.key, "Failed", 7);
+    std::string text = ReadAll(dir.path / "debug_data_cmd_status_info.csv");
+    std::string rows = text.substr(text.find('\n') + 1);
+    EXPECT_EQ(rows, c.row ? c.row : "") << c.key;
+  }
+  LogDbgDataCmdInfo(&drive, dir.path.c_str(), "VU_MID", "Failed", 24);
+  LogDbgDataCmdInfo(&drive, dir.path.c_str(), "VU_MID", "Failed", 24);
+  std::string text = ReadAll(dir.path / "debug_data_cmd_status_info.csv");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST(GetDebugDataPackageVer, NewFromVersion1Point2) {
+  TempDir dir;
+  const struct {
+    const char* text;  // nullptr: no timestamp file
+    bool bNew;
+  } cases[] = {{nullptr, true},
+               {"OS: x\nPackage Version: 1.4\n", true},
+               {"Package Version: 1.2\n", true},
+               {"Package Version: 1.1\n", false},
+               {"OS: x\n", false},
+               {"Package Version 1.0\n", true},
+               {"Package Version: abc\nPackage Version: 1.0\n", false}};
+  for (const auto& c : cases) {
+    fs::remove(dir.path / "timestamp_info.txt");
+    if (c.text) std::ofstream(dir.path / "timestamp_info.txt") << c.text;
+    gbIsDebugNewVer = !c.bNew;
+    GetDebugDataPackageVer(dir.path.c_str());
+    EXPECT_EQ(gbIsDebugNewVer, c.bNew) << (c.text ? c.text : "(none)");
+  }
+  gbIsDebugNewVer = false;
+  GetDebugDataPackageVer(nullptr);
+  EXPECT_FALSE(gbIsDebugNewVer);
 }
 
 TEST(MoveZipFile, MovesOrAnswers8) {
