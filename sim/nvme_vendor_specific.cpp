@@ -40,6 +40,7 @@ const uint16_t kStatusTirnelBusy = 0x8002;
 const uint32_t kV3Version = 3;
 const uint32_t kV3Length = 32;
 const size_t kV3OffsetAt = 20;
+const uint8_t kV3DataFormat = 3;
 
 const uint16_t kSmbusDevices[] = {
     qpxconfig::kPciDeviceIdP8M60PRO,  qpxconfig::kPciDeviceIdP8M60MAX,         qpxconfig::kPciDeviceIdP8P70ECO,
@@ -69,7 +70,8 @@ bool IsTirnel(const cJSON* pDrive) { return JsonFlag(VsMember(pDrive), "tirnel",
 
 struct PENDING {
   uint16_t usClass = 0, usCode = 0;
-  uint8_t ucDataFormat = 0;
+  uint8_t ucDataFormat = 0;    // the request's
+  uint8_t ucAnswerFormat = 0;  // the response header's (the request's unless scripted)
   std::vector<uint8_t> answer;
   uint16_t usFinalStatus = kStatusSuccess;
   size_t nCursor = 0;          // bytes of the answer already sent
@@ -84,6 +86,8 @@ struct DRIVE_VS_STATE {
   PENDING pending;
   uint64_t nSubmissions = 0;  // counted for the scripted busy answers
   uint32_t nVersion3Offset = 0;
+  std::vector<uint8_t> cmiUpload;  // chunks of a CMI package until the last one
+  std::vector<size_t> cmiChunks;   // their sizes
 };
 
 std::map<std::string, DRIVE_VS_STATE> gStates;
@@ -156,6 +160,41 @@ void SetPanic(const DRIVE_REF& drive, bool bPanic) {
   });
 }
 
+// Class 8007h code 61h: one chunk of a CMI package (u32 last-chunk flag,
+// then the bytes); the last chunk stores the whole package in
+// vendor_specific.cmi_package (hexadecimal) and the chunk sizes in
+// cmi_chunks.
+uint16_t CmiPackageChunk(const DRIVE_REF& drive, DRIVE_VS_STATE* pState, const std::vector<uint8_t>& payload) {
+  if (payload.size() < 4) return kStatusInvalidLength;
+  const uint32_t uiLast = GetLe32(payload.data());
+  if (uiLast > 1) return kStatusInvalidField;
+  pState->cmiUpload.insert(pState->cmiUpload.end(), payload.begin() + 4, payload.end());
+  pState->cmiChunks.push_back(payload.size() - 4);
+  if (uiLast == 0) return kStatusSuccess;
+  const std::string hex = HexText(pState->cmiUpload.data(), pState->cmiUpload.size());
+  cJSON* chunks = cJSON_CreateArray();
+  for (size_t n : pState->cmiChunks) cJSON_AddItemToArray(chunks, cJSON_CreateNumber(static_cast<double>(n)));
+  pState->cmiUpload.clear();
+  pState->cmiChunks.clear();
+  UpdateDrive(drive.strId, [&](cJSON* d) {
+    cJSON* vs = ObjectMember(d, "vendor_specific");
+    JsonSet(vs, "cmi_package", cJSON_CreateString(hex.c_str()));
+    JsonSet(vs, "cmi_chunks", chunks);
+  });
+  return kStatusSuccess;
+}
+
+// Class 8007h code 60h: the stored package. The request is a version-3
+// payload header with 20 data bytes: u32 file id, then 16 bytes FFh.
+uint16_t CmiPackageRead(const DRIVE_REF& drive, const std::vector<uint8_t>& payload, std::vector<uint8_t>* pAnswer) {
+  if (payload.size() != kV3Length + 20 || GetLe32(payload.data() + 16) != 20) return kStatusInvalidLength;
+  for (size_t i = kV3Length + 4; i < payload.size(); ++i)
+    if (payload[i] != 0xFF) return kStatusInvalidField;
+  std::string bytes;
+  if (ParseHexText(JsonText(VsMember(drive.pEntry), "cmi_package"), &bytes)) pAnswer->assign(bytes.begin(), bytes.end());
+  return kStatusSuccess;
+}
+
 void CountFaDump(const DRIVE_REF& drive) {
   UpdateDrive(drive.strId, [&](cJSON* d) {
     cJSON* vs = ObjectMember(d, "vendor_specific");
@@ -176,7 +215,7 @@ void PutResponse(NVME_REPLY* pReply, const PENDING& p, uint16_t usStatus, const 
                  uint32_t uiReported) {
   pReply->data.assign(kHeader + nData, 0);
   uint8_t* h = pReply->data.data();
-  h[1] = p.ucDataFormat;
+  h[1] = p.ucAnswerFormat;
   PutLe16(h + 2, p.usClass);
   PutLe16(h + 4, p.usCode);
   PutLe16(h + 6, usStatus);
@@ -189,8 +228,12 @@ void PutStatusOnly(NVME_REPLY* pReply, const PENDING& p, uint16_t usStatus) {
 }
 
 // What the drive does for the commands it knows.
-void CarryOut(const DRIVE_REF& drive, const std::vector<uint8_t>& payload, PENDING* p) {
-  if (p->usClass == 3 && p->usCode == 0x18) {
+void CarryOut(const DRIVE_REF& drive, DRIVE_VS_STATE* pState, const std::vector<uint8_t>& payload, PENDING* p) {
+  if (p->usClass == 0x8007 && p->usCode == 0x61) {
+    p->usFinalStatus = CmiPackageChunk(drive, pState, payload);
+  } else if (p->usClass == 0x8007 && p->usCode == 0x60) {
+    p->usFinalStatus = CmiPackageRead(drive, payload, &p->answer);
+  } else if (p->usClass == 3 && p->usCode == 0x18) {
     p->answer = VersionAnswer(drive.pEntry);
   } else if (p->usClass == 2 && p->usCode == 5) {
     p->usFinalStatus = EventLogMarker(drive, p->ucDataFormat, payload);
@@ -212,10 +255,16 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
   ++state.nSubmissions;
   PENDING p;
   p.ucDataFormat = req.pData[1];
+  p.ucAnswerFormat = p.ucDataFormat;
   p.usClass = GetLe16(req.pData + 2);
   p.usCode = GetLe16(req.pData + 4);
   const uint32_t uiPayload = GetLe32(req.pData + 8);
   state.bPending = true;
+  // A package is taken in chunks in a row: any other request drops a partial one.
+  if (p.usClass != 0x8007 || p.usCode != 0x61) {
+    state.cmiUpload.clear();
+    state.cmiChunks.clear();
+  }
   if (uiPayload > req.uiLength - kHeader) {
     p.usFinalStatus = kStatusInvalidLength;
     state.pending = p;
@@ -232,6 +281,11 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
   // the entry's pointers stale).
   if (JsonItem(script, "answer_size"))
     p.answer = Pattern(static_cast<size_t>(JsonU64(script, "answer_size")), p.usClass, p.usCode);
+  std::string scripted;
+  if (JsonItem(script, "answer_text")) scripted = JsonText(script, "answer_text");
+  if (JsonItem(script, "answer_hex") && !ParseHexText(JsonText(script, "answer_hex"), &scripted)) scripted.clear();
+  if (!scripted.empty()) p.answer.assign(scripted.begin(), scripted.end());
+  if (JsonItem(script, "answer_format")) p.ucAnswerFormat = static_cast<uint8_t>(JsonU64(script, "answer_format"));
   const bool bScriptedStatus = JsonItem(script, "status") != nullptr;
   if (bScriptedStatus) p.usFinalStatus = static_cast<uint16_t>(JsonU64(script, "status"));
   const cJSON* inProcess = JsonItem(script, "in_process");
@@ -241,10 +295,11 @@ void Request(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply
   p.nSegment = static_cast<uint32_t>(JsonU64(script, "segment_size"));
   p.nOverReport = static_cast<uint32_t>(JsonU64(script, "over_report"));
   // A scripted status refuses the command: nothing is carried out.
-  if (!bScriptedStatus) CarryOut(drive, payload, &p);
-  // A version-3 payload header asks for the answer from its data offset.
-  p.bVersion3 = payload.size() >= kV3Length && GetLe32(payload.data()) == kV3Version &&
-                GetLe32(payload.data() + 4) == kV3Length;
+  if (!bScriptedStatus) CarryOut(drive, &state, payload, &p);
+  // A version-3 payload header (header version 3, or data format 3) asks
+  // for the answer from its data offset.
+  p.bVersion3 = payload.size() >= kV3Length && GetLe32(payload.data() + 4) == kV3Length &&
+                (GetLe32(payload.data()) == kV3Version || p.ucDataFormat == kV3DataFormat);
   if (p.bVersion3) {
     const uint32_t uiOffset = GetLe32(payload.data() + kV3OffsetAt);
     if (uiOffset != state.nVersion3Offset || uiOffset > p.answer.size()) {

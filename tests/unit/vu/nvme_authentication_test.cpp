@@ -1,7 +1,9 @@
 // The authentication messages against simulated drives: the hello layouts by
 // model (the answer's byte i is (i + class + code) mod 256, here i + 2), the
 // short answers, the refusals before authentication and after too many
-// attempts, the payload limits, and the partner and SMI opcodes.
+// attempts, the payload limits, and the partner and SMI opcodes; the security
+// states from patterned and scripted answers (JSON text, format-2 records,
+// port entries).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,7 @@
 #include "base/status.h"
 #include "vu/nvme_authentication.h"
 #include "vu/nvme_vs_exchange.h"
-#include "vu_test_host.h"
+#include "vs_test_host.h"
 
 using vu_test::Cdw;
 using vu_test::LogText;
@@ -266,4 +268,138 @@ TEST(DeviceLock, AnswerSizesAndRequests) {
   EXPECT_EQ("04", last.substr((12 + 4) * 2, 2));
   EXPECT_EQ("01", last.substr((12 + 16) * 2, 2));
   EXPECT_EQ("01", last.substr((12 + 32) * 2, 2));
+}
+
+namespace {
+
+// A scripted answer: text as it stands, in the response data format given.
+std::string TextAnswer(const std::string& strText, int nFormat) {
+  cJSON* pScript = cJSON_CreateObject();
+  cJSON_AddStringToObject(pScript, "answer_text", strText.c_str());
+  cJSON_AddNumberToObject(pScript, "answer_format", nFormat);
+  char* p = cJSON_PrintUnformatted(pScript);
+  const std::string s = p;
+  cJSON_free(p);
+  cJSON_Delete(pScript);
+  return s;
+}
+
+std::string HexAnswer(const std::string& strHex, int nFormat) {
+  return R"({"answer_hex": ")" + strHex + R"(", "answer_format": )" + std::to_string(nFormat) + "}";
+}
+
+// The class-1 code of the last request the drive received.
+unsigned LastCode(const simtest::SimHost& host) {
+  const vu_test::VS_TRACE t = vu_test::VsTrace(host);
+  return t.requests.empty() ? 0 : vu_test::DataByte(t.requests.back(), 4);
+}
+
+}  // namespace
+
+TEST(SecurityStates, AuthorizationAnswersByFormatAndModel) {
+  const std::string zeros32(64, '0');
+  struct Case {
+    const char* strName;
+    DRIVE_MODEL eModel;
+    std::string strScript;
+    int nStatus;
+    bool bAuth;
+    unsigned uCode;
+  } cases[] = {
+      {"format 2, byte 32 is 5", P1X80, HexAnswer(zeros32 + "05", 2), 0, true, 0x05},
+      {"format 2, byte 32 is 0", P1X80, HexAnswer(zeros32 + "00", 2), 0, false, 0x05},
+      {"format 2 without byte 32", P1X80, HexAnswer(zeros32, 2), QPX_STATUS_IO_ERROR, false, 0x05},
+      {"JSON AuthState 1", P1X80, TextAnswer(R"({"AuthState": 1})", 1), 0, true, 0x05},
+      {"JSON AuthState 0", P1X80, TextAnswer(R"({"AuthState": 0})", 1), 0, false, 0x05},
+      {"JSON without the member", P1X80, TextAnswer(R"({"State": 1})", 1), 0, false, 0x05},
+      {"newer model: DeviceLockState", P1Z40, TextAnswer(R"({"DeviceLockState": 2})", 1), 0, true, 0x14},
+      {"newer model: AuthState not read", P1Z40, TextAnswer(R"({"AuthState": 1})", 1), 0, false, 0x14},
+      {"P1W50 reads AuthState", P1W50, TextAnswer(R"({"AuthState": 1})", 1), 0, true, 0x14},
+      {"Y3W2 format 1: the first byte", Y3W2, HexAnswer("01", 1), 0, true, 0x05},
+      {"format 0: the first byte", P1X80, HexAnswer("0105", 0), 0, true, 0x05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strName);
+    simtest::SimHost host(Host("0x5410", c.strScript));
+    bool bAuth = !c.bAuth;
+    EXPECT_EQ(c.nStatus, VUGetAuthorizationStateNVME(Nvme(c.eModel, 5).get(), &bAuth));
+    if (c.nStatus == 0) {
+      EXPECT_EQ(c.bAuth, bAuth);
+    }
+    EXPECT_EQ(c.uCode, LastCode(host));
+  }
+}
+
+TEST(SecurityStates, LifeCycleJsonMembersByModel) {
+  struct Case {
+    DRIVE_MODEL eModel;
+    const char* strText;
+    uint32_t uiState;
+    unsigned uCode;
+  } cases[] = {
+      {P1X80, R"({"LifeCycleState": 4})", 4, 0x07},
+      {P1Z40, R"({"DeviceState": 7})", 7, 0x11},
+      {P1Z40, R"({"LifeCycleState": 4})", 0, 0x11},
+      {P1U70IT, R"({"LifeCycleState": 4})", 0, 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.eModel) + " " + c.strText);
+    simtest::SimHost host(Host("0x5410", TextAnswer(c.strText, 1)));
+    uint32_t uiState = 99;
+    EXPECT_EQ(0, VUGetLifeCycleStateNVME(Nvme(c.eModel, 5).get(), &uiState));
+    EXPECT_EQ(c.uiState, uiState);
+    EXPECT_EQ(c.uCode, LastCode(host));
+  }
+}
+
+TEST(DebugPorts, JsonAndPortEntryAnswers) {
+  const std::string json =
+      R"({"structVer": 2, "DebugPort": [{"PortId": 1, "State": 3, "ChangeNum": 9},)"
+      R"( {"PortId": 2, "State": 4, "ChangeNum": 2}, {"PortId": 2, "State": 8, "ChangeNum": 8},)"
+      R"( {"State": 6, "ChangeNum": 5}]})";
+  // 34 header bytes, a repeat count, then {port, state, change, reserved}.
+  const std::string header(68, '0');
+  const std::string entries = "01010500" "02000700";
+  struct Case {
+    const char* strName;
+    DRIVE_MODEL eModel;
+    std::string strScript;
+    uint16_t usPort;
+    uint8_t ucState;  // 0xEE, 0xEEEE: unchanged
+    uint16_t usChange;
+  } cases[] = {
+      {"JSON: the first entry of the port", P1X80, TextAnswer(json, 1), 2, 4, 2},
+      {"JSON: a missing PortId counts as 0", P1X80, TextAnswer(json, 1), 0, 6, 5},
+      {"JSON: no entry of the port", P1X80, TextAnswer(json, 1), 5, 0xEE, 0xEEEE},
+      {"entries: port 2", P1U70IT, HexAnswer(header + "0200" + entries, 0), 2, 0, 7},
+      {"entries: port 1", P1X90, HexAnswer(header + "0200" + entries, 0), 1, 1, 5},
+      {"entries: repeat count 0", P1U70IT, HexAnswer(header + "0000" + entries, 0), 1, 0xEE, 0xEEEE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strName);
+    simtest::SimHost host(Host("0x5410", c.strScript));
+    uint8_t ucState = 0xEE;
+    uint16_t usChange = 0xEEEE;
+    EXPECT_EQ(0, VUGetDebugPortStateNVME(Nvme(c.eModel, 5).get(), c.usPort, &ucState, &usChange));
+    EXPECT_EQ(c.ucState, ucState);
+    EXPECT_EQ(c.usChange, usChange);
+    if (c.eModel == P1X80) {
+      EXPECT_NE(std::string::npos, LogText(host).find("Get Debug Port State VS command structVer: 2"));
+    }
+  }
+}
+
+TEST(DebugPorts, SetSendsNothingWhenTheStateAlreadyMatches) {
+  simtest::SimHost host(Host("0x5410", TextAnswer(R"({"DebugPort": [{"PortId": 1, "State": 3}]})", 1)));
+  EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1X80, 5).get(), 1, 3));
+  vu_test::VS_TRACE t = vu_test::VsTrace(host);
+  ASSERT_EQ(1u, t.requests.size()) << "the state read only";
+  EXPECT_EQ(0x09u, vu_test::DataByte(t.requests[0], 4));
+  EXPECT_NE(std::string::npos, LogText(host).find("Already device in the same state so return success!"));
+  host.ClearTrace();
+  EXPECT_EQ(0, VUSetDebugPortStateNVME(Nvme(P1X80, 5).get(), 1, 0));
+  t = vu_test::VsTrace(host);
+  ASSERT_EQ(2u, t.requests.size());
+  // Class 1 code 08h, payload {port 1 (u16), state 0}.
+  EXPECT_EQ("0000" "0100" "0800" "0000" "03000000" "010000", simtest::TraceText(t.requests[1], "data").substr(0, 30));
 }
