@@ -274,6 +274,15 @@ TEST(PhisonLog, DumpsEveryValidPageOfEveryBlock) {
   for (const auto& r : trace) EXPECT_EQ(0, std::string(r.strResult).compare(0, 1, "0")) << r.strResult;
 }
 
+TEST(PhisonLog, TooManyPagesAreRefusedBeforeLogging) {
+  // 64 x 64 x 4 blocks of 100 pages: 1,638,400 pages, above 2^20.
+  simtest::SimHost host(R"({"drives": [)" + Drive("phison", 2, R"(, "phison_log": {"units": 64, "dies": 64,
+      "planes": 4, "page_word": 300})") + "]}");
+  TempDir dir;
+  EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER, NVMEGetPhisonLog(Nvme(P8P70PRO, 2).get(), dir.Path().c_str()));
+  EXPECT_EQ(2u, host.Trace("nvme").size()) << "activation and system information only";
+}
+
 TEST(PhisonLog, AnExistingDirectoryGives19WithNothingSent) {
   simtest::SimHost host(R"({"drives": [)" + Drive("phison", 2, R"(, "phison_log": {})") + "]}");
   TempDir dir;
