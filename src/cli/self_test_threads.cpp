@@ -10,6 +10,7 @@
 #include "cmdset/nvme_format_sanitize.h"
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/scsi_commands.h"
+#include "config/qpx_config.h"
 #include "drive/qpx_api.h"
 #include "platform/platform.h"
 
@@ -55,9 +56,23 @@ void PrintProgress(const char* strFormat, int nPercent) {
   fflush(stdout);
 }
 
+// A test whose progress has not moved for the wait's slack is no longer
+// followed; the caller then finds it still in progress and fails.
+bool HasStalled(int nPercent, int* pnLastPercent, time_t* ptLastMove) {
+  const time_t tNow = PlatformTimeNow();
+  if (nPercent != *pnLastPercent) {
+    *pnLastPercent = nPercent;
+    *ptLastMove = tNow;
+    return false;
+  }
+  return tNow - *ptLastMove >= static_cast<time_t>(qpxconfig::kSelfTestWaitSlackS);
+}
+
 void FollowSelfTest(PDRIVE_INFO pDrive) {
   PrintProgress("Percent Complete: %d%%", 0);
   const bool bY6 = IsY6(pDrive);
+  int nLastPercent = 0;
+  time_t tLastMove = PlatformTimeNow();
   PlatformSleepMs(bY6 ? kY6FirstWaitMs : kPollIntervalMs);
   while (statusThread.load() != 0) {
     fflush(stdout);
@@ -79,6 +94,15 @@ void FollowSelfTest(PDRIVE_INFO pDrive) {
       return;
     }
     PrintProgress("\rPercent Complete: %d%%", nPercent);
+    if (HasStalled(nPercent, &nLastPercent, &tLastMove)) {
+      LogMessage("SelftestStatusThread", LOGLEVEL_ERROR, "Self test on drive %s has made no progress in %u seconds",
+                 pDrive->strDriveId, qpxconfig::kSelfTestWaitSlackS);
+      char strLine[128];
+      snprintf(strLine, sizeof(strLine), "\nSelftest has made no progress in %u minutes; no longer following it\n",
+               qpxconfig::kSelfTestWaitSlackS / 60);
+      DisplayResultCommon(strLine, gbIsSuppressSet, gfp);
+      return;
+    }
     PlatformSleepMs(bY6 ? kY6PollIntervalMs : kPollIntervalMs);
   }
 }

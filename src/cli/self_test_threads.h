@@ -16,7 +16,8 @@ extern std::atomic<int> statusThread;
 // progress (every 5 s, 15 s for Y6 after a first wait of 10 s; a busy
 // drive is asked again 1 s later) until the test finished ("Percent
 // Complete: 100%\n", also into the output file), the progress cannot be
-// read ("\nFailed to get Selftest progress!") or the test was aborted.
+// read ("\nFailed to get Selftest progress!"), the progress has not moved
+// for the self-test wait's slack (a line saying so) or the test was aborted.
 void* SelftestStatusThread(void* pArguments);
 
 // Reads standard input: a line beginning with 'q' or 'Q' aborts the test

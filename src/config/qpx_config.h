@@ -389,6 +389,12 @@ static_assert(sizeof kOverProvisioningErasePassword == 7, "6 characters and the 
 constexpr unsigned int kSanitizePollIntervalMs = 1000;
 constexpr unsigned int kSanitizePollLimitS = 4 * 60 * 60;
 
+// A self-test still in progress is given up after this many times its
+// polling time and this slack on the drive's clock; a test followed by its
+// progress is given up once the progress has not moved for the slack.
+constexpr unsigned int kSelfTestWaitIntervals = 4;
+constexpr unsigned int kSelfTestWaitSlackS = 10 * 60;
+
 // ---- Firmware packages: stage product codes ---------------------------------
 // The two characters that open every stage folder of a multi-stage package
 // for a SATA model group, and the alternative codes a later stage may carry.

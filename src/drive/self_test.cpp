@@ -6,8 +6,10 @@
 
 #include "base/buffer_utils.h"
 #include "base/log.h"
+#include "base/printer.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/nvme_log_page.h"
+#include "config/qpx_config.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,9 +20,6 @@ constexpr uint8_t kExtendedTimeInWord = 0xFF;
 constexpr unsigned char kSelectiveSubcommand = 0x04;
 constexpr unsigned char kSelectiveLogAddress = 0x09;
 constexpr unsigned int kSecondsPerMinute = 60;
-// A wait gives up after this many polling intervals and this slack.
-constexpr uint32_t kWaitIntervals = 4;
-constexpr uint32_t kWaitSlackSeconds = 10 * 60;
 constexpr uint32_t kSettleSecondsAfterSelective = 180;
 
 // EXECUTE OFF-LINE IMMEDIATE subcommands by SMART_SELF_TEST value 0-5.
@@ -206,13 +205,16 @@ QPX_STATUS DecodeSelfTestExecutionStatus(uint8_t ucSelfTestStatus, PSELF_TEST_PR
 }
 
 QPX_STATUS VerifySelfTestExecutionStatus(PDRIVE_INFO pDrive, uint32_t uiPollSeconds) {
-  const time_t tGiveUp = PlatformTimeNow() + static_cast<time_t>(kWaitIntervals) * std::max<uint32_t>(uiPollSeconds, 1) +
-                         kWaitSlackSeconds;
+  const time_t tGiveUp = PlatformTimeNow() +
+                         static_cast<time_t>(qpxconfig::kSelfTestWaitIntervals) * std::max<uint32_t>(uiPollSeconds, 1) +
+                         qpxconfig::kSelfTestWaitSlackS;
   for (;;) {
     uint8_t ucByte = 0;
     const QPX_STATUS eRead = ReadExecutionStatus(pDrive, &ucByte);
     if (eRead != QPX_STATUS_SUCCESS) return eRead;
-    printf("\nStatus 0x%X , Percent-Remaining %d\n", ucByte >> 4, ucByte & 0x0F);
+    char strLine[64];
+    snprintf(strLine, sizeof(strLine), "\nStatus 0x%X , Percent-Remaining %d\n", ucByte >> 4, ucByte & 0x0F);
+    DisplayResultCommon(strLine, gbIsSuppressSet, gfp);
     SELF_TEST_PROGRESS progress;
     const QPX_STATUS eStatus = DecodeSelfTestExecutionStatus(ucByte, &progress);
     if (eStatus == QPX_STATUS_SELF_TEST_ERROR) {

@@ -3,6 +3,7 @@
 // environment, so QPX_SIM_HOST set by a simtest::SimHost names its host.
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,9 +37,18 @@ inline std::string QpxcliPath() {
   return path.substr(0, path.rfind('/')) + "/qpxcli";
 }
 
+// Text typed on standard input once standard output holds strAfter, as a
+// user answers what the run shows; standard input stays open until then.
+struct LateInput {
+  std::string strAfter;
+  std::string strText;
+};
+
 // Runs qpxcli with the given words (without the program name); standard
-// input is strInput (a few lines at most), empty by default.
-inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::string& strInput = "") {
+// input is strInput (a few lines at most), empty by default, then late.strText
+// when given.
+inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::string& strInput = "",
+                           const LateInput& late = {}) {
   const std::string path = QpxcliPath();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -50,13 +60,19 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int inPipe[2] = {-1, -1};
-  if (strInput.empty()) {
+  if (strInput.empty() && late.strText.empty()) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   } else {
     if (pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
     if (write(inPipe[1], strInput.data(), strInput.size()) != static_cast<ssize_t>(strInput.size()))
       throw std::runtime_error("input does not fit the pipe");
-    close(inPipe[1]);
+    if (late.strText.empty()) {
+      close(inPipe[1]);
+      inPipe[1] = -1;
+    } else {
+      signal(SIGPIPE, SIG_IGN);  // the run may end before it reads the late text
+      posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+    }
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     posix_spawn_file_actions_addclose(&actions, inPipe[0]);
   }
@@ -71,6 +87,7 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::stri
   close(outPipe[1]);
   close(errPipe[1]);
   if (rc != 0) {
+    if (inPipe[1] >= 0) close(inPipe[1]);
     close(outPipe[0]);
     close(errPipe[0]);
     throw std::runtime_error("cannot start " + path);
@@ -88,6 +105,13 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::stri
       const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
+        if (inPipe[1] >= 0 && result.strOut.find(late.strAfter) != std::string::npos) {
+          // A run that ended without reading it leaves nothing to type into.
+          const ssize_t nTyped = write(inPipe[1], late.strText.data(), late.strText.size());
+          (void)nTyped;
+          close(inPipe[1]);
+          inPipe[1] = -1;
+        }
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -95,6 +119,7 @@ inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::stri
       }
     }
   }
+  if (inPipe[1] >= 0) close(inPipe[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   result.nExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
