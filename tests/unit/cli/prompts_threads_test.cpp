@@ -228,6 +228,19 @@ TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile)
   EXPECT_EQ(ReadFile(strFile), "Percent Complete: 100%\n");
 }
 
+TEST(SelftestStatusThread, DriveBusyForEverIsGivenUp) {
+  simtest::SimHost host(kSelfTestHost);
+  const ChildResult result = RunChild("", false, [&] {
+    PDRIVE_INFO pDrive = FindDrive(NVME);
+    if (pDrive == nullptr || !host.HoldLock("nvme0")) return 2;
+    SelftestStatusThread(&pDrive);
+    return 0;
+  });
+  EXPECT_EQ(result.nExit, 0);
+  EXPECT_EQ(result.strOut,
+            "Percent Complete: 0%\nSelftest has made no progress in 10 minutes; no longer following it\n");
+}
+
 TEST(SelftestStatusThread, FailedProgressReadEndsTheThread) {
   // The SAS drive fails REQUEST SENSE, so its progress cannot be read.
   simtest::SimHost host(kSelfTestHost, [](cJSON* pRoot) {
