@@ -74,6 +74,7 @@ extern const SCSI_HANDLER_SET gScsiDiagnosticHandlers;
 extern const SCSI_HANDLER_SET gScsiModeFormatHandlers;
 extern const SCSI_HANDLER_SET gScsiMediaHandlers;
 extern const SCSI_HANDLER_SET gScsiDask2Handlers;
+extern const SCSI_HANDLER_SET gScsiVendorDumpHandlers;  // scsi_vendor_dumps.cpp
 extern const SCSI_LOG_SET gScsiStandardLogPages;
 // security_protocol.cpp, tcg_tper.cpp
 extern const ATA_HANDLER_SET gAtaSecurityProtocolHandlers;
@@ -104,6 +105,7 @@ const SCSI_HANDLER_SET* const gapScsiHandlerSets[] = {
     &gScsiModeFormatHandlers,
     &gScsiMediaHandlers,
     &gScsiDask2Handlers,
+    &gScsiVendorDumpHandlers,
     &gScsiSecurityHandlers,
 };
 const size_t gnScsiHandlerSets = sizeof gapScsiHandlerSets / sizeof gapScsiHandlerSets[0];

@@ -5,7 +5,8 @@
 // 2-5 the bridge's 512-byte info block (vendor, product and device ids at 8,
 // 10, 12; strings with their lengths; serial number length at 96 and text at
 // 98), 06h with bytes 2-3 = 89h 01h the drive's health record in the NVMe
-// SMART / health log layout. Other drives refuse both opcodes.
+// SMART / health log layout. Other drives refuse 06h; their E6h is the
+// W7xxDC SMART dump (scsi_vendor_dumps.cpp).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "sim/json_util.h"
 #include "sim/nvme_logs.h"
 #include "sim/sas_drive.h"
+#include "sim/scsi_vendor_dumps.h"
 
 namespace sim {
 
@@ -34,7 +36,8 @@ void PutCountedText(uint8_t* pLength, uint8_t* pText, size_t nMax, const std::st
 }
 
 void ScsiDask2Details(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY* pReply) {
-  if (!Bridge(drive) || req.pCdb[1] != 0x06) return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidOpcode, 0);
+  if (!Bridge(drive)) return ScsiSmartDump(drive, req, pReply);
+  if (req.pCdb[1] != 0x06) return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidOpcode, 0);
   std::vector<uint8_t> d(4096, 0);
   PutText(&d[4], 20, DriveSerial(drive.pEntry));
   PutText(&d[24], 40, JsonText(Bridge(drive), "model", DriveModel(drive.pEntry)));

@@ -36,4 +36,3 @@ QPX_STATUS GetDebugDataNVME(PDRIVE_INFO, const char*, const char*, const char*, 
 }
 QPX_STATUS GetGenericLogs(PDRIVE_INFO, const char*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 void CollectSATAStandardLogs(PDRIVE_INFO, const char*, const char*) {}
-QPX_STATUS GetDebugDataSASDrive(PDRIVE_INFO, const char*, const char*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
