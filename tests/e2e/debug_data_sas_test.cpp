@@ -29,9 +29,13 @@ struct SasPackage {
   explicit SasPackage(const simtest::SimHost& host) : dir(host.Folder() + "/pkg") {
     fs::create_directories(dir);
     setenv("TZ", "UTC0", 1);  // the dump names carry the local time
+    // The package tree is made in the working folder: one of the test's own.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
     tBefore = time(nullptr);
-    result = e2e::RunQpxcli({"-P", (dir / "sas").string(), "-n", kSas});
+    result = e2e::RunQpxcli({"-P", "sas", "-n", kSas});
     tAfter = time(nullptr);
+    fs::current_path(previous);
     FILE* p = popen(("tar -tf '" + (dir / "sas.tar").string() + "'").c_str(), "r");
     char line[4096];
     while (p && fgets(line, sizeof line, p)) members.insert(std::string(line, strcspn(line, "\n")));
