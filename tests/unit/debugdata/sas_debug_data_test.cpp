@@ -5,35 +5,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <cjson/cJSON.h>
 
 #include "debugdata/sas_debug_data.h"
 #include "debugdata/sas_vendor_dumps.h"
+#include "unit/base/temp_dir.h"
 #include "unit/cmdset/cmdset_test_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/qpx-sasdd-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The host of the command-set tests with the SAS entry changed.
 std::string SasHost(const std::string& strFind, const std::string& strReplace) {
@@ -87,9 +70,9 @@ TEST(SasDriveInfo, TextsOfTheRecord) {
     pDrive->eTCGSSC = static_cast<TCG_SSC_TYPE>(c.nSsc);
     pDrive->SASDriveInfo.ullNativeMaxAddress = c.ullNativeMax;
     // An older, longer file is emptied first.
-    std::ofstream(dir.path / "drive-info.txt") << std::string(2000, 'x');
-    ASSERT_EQ(DumpDriveInfoSASDrive(dir.path.c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(dir.path / "drive-info.txt"), kHead + c.strTail) << c.nStatus;
+    WriteTextFile(dir.File("drive-info.txt"), std::string(2000, 'x'));
+    ASSERT_EQ(DumpDriveInfoSASDrive(dir.Path().c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(ReadTextFile(dir.File("drive-info.txt")), kHead + c.strTail) << c.nStatus;
   }
   auto pDrive = cmdset_test::Sas();
   EXPECT_EQ(DumpDriveInfoSASDrive("/nonexistent/folder", pDrive.get()), QPX_STATUS_INSUFFICIENT_RESOURCES);
@@ -150,14 +133,14 @@ TEST(SasDebugData, StepsByModelAndAfterAFailedPage) {
     TempDir main, ctrl;
     auto pDrive = cmdset_test::Sas();
     pDrive->eModel = c.eModel;
-    EXPECT_EQ(GetDebugDataSASDrive(pDrive.get(), main.path.c_str(), ctrl.path.c_str()), c.eResult) << c.strName;
-    EXPECT_EQ(fs::exists(main.path / "drive-info.txt"), c.bDriveInfo) << c.strName;
+    EXPECT_EQ(GetDebugDataSASDrive(pDrive.get(), main.Path().c_str(), ctrl.Path().c_str()), c.eResult) << c.strName;
+    EXPECT_EQ(fs::exists(main.File("drive-info.txt")), c.bDriveInfo) << c.strName;
     for (const char* f : {"inquiry_data.bin", "inquiry_vpd_data.bin", "read_capacity.bin"})
-      EXPECT_TRUE(fs::exists(ctrl.path / f)) << c.strName << f;
+      EXPECT_TRUE(fs::exists(ctrl.File(f))) << c.strName << f;
     EXPECT_EQ(CountOpcode(host, 0xE6), c.bDumps ? 563u : 0u) << c.strName;
     EXPECT_EQ(CountOpcode(host, 0xF7), c.bDumps ? 4u : 0u) << c.strName;
     size_t nFiles = 0;
-    for (const auto& e : fs::directory_iterator(ctrl.path)) nFiles += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(ctrl.Path())) nFiles += e.is_regular_file();
     EXPECT_EQ(nFiles, 3u + (c.bDriveInfo ? 5u : 0u) + (c.bDumps ? 2u : 0u)) << c.strName;
   }
   auto pDrive = cmdset_test::Sas();
@@ -173,8 +156,8 @@ TEST(SasUdsDump, StopsBeforeTheOffsetFieldWraps) {
                         [](cJSON* pRoot) { cJSON_AddFalseToObject(pRoot, "trace"); });
   TempDir ctrl;
   auto pDrive = cmdset_test::Sas();
-  ASSERT_EQ(GetUDSLogData(pDrive.get(), ctrl.path.c_str()), QPX_STATUS_SUCCESS);
-  fs::directory_iterator it(ctrl.path);
+  ASSERT_EQ(GetUDSLogData(pDrive.get(), ctrl.Path().c_str()), QPX_STATUS_SUCCESS);
+  fs::directory_iterator it(ctrl.Path());
   ASSERT_NE(it, fs::directory_iterator());
   EXPECT_EQ(fs::file_size(it->path()), 0x2000u * 4096u);
   EXPECT_EQ(GetUDSLogData(pDrive.get(), "/nonexistent/folder"), QPX_STATUS_IO_ERROR);
