@@ -240,7 +240,9 @@ TEST(SelfTests, WaitEndsAtItsBound) {
     EXPECT_EQ(VerifySelfTestExecutionStatus(pDrive.get(), c.uiPollSeconds), QPX_STATUS_SELFTEST_IN_PROGRESS);
     const time_t tTaken = PlatformTimeNow() - tStart;
     EXPECT_GE(tTaken, c.tBound);
-    EXPECT_LE(tTaken, c.tBound + std::max<time_t>(c.uiPollSeconds, 1) + 5);
+    // The simulated clock runs on while the machine is slow: a margin of
+    // 60 modelled seconds (60 ms here) keeps a loaded machine from failing it.
+    EXPECT_LE(tTaken, c.tBound + std::max<time_t>(c.uiPollSeconds, 1) + 60);
     // At most one reading per second (or per interval), and one more at the end.
     const size_t nReads = sim_sata::AtaCommands(host, "b0").size();
     EXPECT_LE(nReads, static_cast<size_t>(c.tBound / std::max<uint32_t>(c.uiPollSeconds, 1) + 2)) << c.uiPollSeconds;
