@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/drive_entry.h"
+#include "sim/json_util.h"
 #include "sim/sim_host.h"
 
 namespace sim {
@@ -60,19 +62,36 @@ bool WriteTestImage(const std::string& path, const std::string& revision, const 
   return std::fclose(f) == 0 && ok;
 }
 
-std::string CheckedImageRevision(const std::string& id, const std::string& strFamily) {
-  FILE* f = std::fopen(ImageFilePath(id).c_str(), "rb");
-  if (!f) return "";
+std::vector<uint8_t> StoredImage(const std::string& id) {
   std::vector<uint8_t> image;
+  FILE* f = std::fopen(ImageFilePath(id).c_str(), "rb");
+  if (!f) return image;
   uint8_t buffer[4096];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) image.insert(image.end(), buffer, buffer + n);
   std::fclose(f);
+  return image;
+}
+
+std::string CheckedImageRevision(const std::string& id, const std::string& strFamily) {
+  const std::vector<uint8_t> image = StoredImage(id);
   if (image.size() < kHeaderSize || memcmp(image.data(), kMagic, 8) != 0) return "";
   const uint32_t length = GetLe32(image.data() + 24);
   if (image.size() != kHeaderSize + length || Field(image.data() + 8) != strFamily) return "";
   if (Crc32(image.data() + kHeaderSize, length) != GetLe32(image.data() + 28)) return "";
   return Field(image.data() + 16);
+}
+
+uint64_t AnnouncedImageSize(const std::string& id) {
+  const std::vector<uint8_t> image = StoredImage(id);
+  if (image.size() < kHeaderSize || memcmp(image.data(), kMagic, 8) != 0) return 0;
+  return kHeaderSize + GetLe32(image.data() + 24);
+}
+
+const char* ImageCounterMember(const cJSON* pDrive) { return JsonItem(pDrive, "microcode") ? "microcode" : "image"; }
+
+std::string ImageFamily(const cJSON* pDrive) {
+  return JsonItem(pDrive, "firmware_family") ? JsonText(pDrive, "firmware_family") : DriveFirmware(pDrive).substr(0, 2);
 }
 
 }  // namespace sim

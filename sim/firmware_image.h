@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <cjson/cJSON.h>
+
 namespace sim {
 
 std::string ImageFilePath(const std::string& id);
@@ -21,5 +23,16 @@ bool WriteTestImage(const std::string& path, const std::string& revision, const 
 // The revision of the image reassembled for a drive, when its header is
 // whole, its family equals strFamily and its CRC holds; else "".
 std::string CheckedImageRevision(const std::string& id, const std::string& strFamily);
+// The size the header of the image reassembled for a drive announces (32 +
+// payload length), or 0 when the stored bytes hold no header.
+uint64_t AnnouncedImageSize(const std::string& id);
+
+// Where a drive entry counts the image bytes received: "microcode" when the
+// entry describes the image it expects ({size, firmware}), else "image", and
+// the drive judges the test image it receives by its header.
+const char* ImageCounterMember(const cJSON* pDrive);
+// The family of test images a drive accepts: its "firmware_family", else the
+// first two characters of its revision.
+std::string ImageFamily(const cJSON* pDrive);
 
 }  // namespace sim

@@ -37,17 +37,13 @@ const uint8_t kScInvalidImage = 0x07;
 const uint8_t kScConventionalReset = 0x0B;
 const uint8_t kScOverlappingRange = 0x14;
 
-// Where the bytes received are counted: "microcode" for a drive told which
-// image to expect, else "image".
-const char* ImageMember(const cJSON* d) { return JsonItem(d, "microcode") ? "microcode" : "image"; }
-
 void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   const uint64_t bytes = (static_cast<uint64_t>(req.Cdw(10)) + 1) * 4;
   const uint64_t offset = static_cast<uint64_t>(req.Cdw(11)) * 4;
   const uint64_t mdts = JsonU64(drive.pEntry, "mdts", 5);
   const cJSON* microcode = JsonItem(drive.pEntry, "microcode");
   const uint64_t size = JsonU64(microcode, "size");
-  const uint64_t received = JsonU64(JsonItem(drive.pEntry, ImageMember(drive.pEntry)), "received");
+  const uint64_t received = JsonU64(JsonItem(drive.pEntry, ImageCounterMember(drive.pEntry)), "received");
   const uint64_t fwug = JsonU64(drive.pEntry, "fwug");
   const uint64_t granule = fwug != 0 && fwug != 0xFF ? fwug * 4096 : 0;
   const bool last = size != 0 && offset + bytes == size;
@@ -57,7 +53,8 @@ void FirmwareDownload(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPL
   if (offset != 0 && offset != received) return NvmeFail(pReply, kSctCommandSpecific, kScOverlappingRange);
   StoreImagePiece(drive.strId, offset, req.pData, static_cast<size_t>(bytes));
   UpdateDrive(drive.strId, [&](cJSON* d) {
-    JsonSet(JsonChildObject(d, ImageMember(d)), "received", cJSON_CreateNumber(static_cast<double>(offset + bytes)));
+    JsonSet(JsonChildObject(d, ImageCounterMember(d)), "received",
+            cJSON_CreateNumber(static_cast<double>(offset + bytes)));
   });
 }
 
@@ -83,9 +80,7 @@ std::string ReceivedImage(const DRIVE_REF& drive) {
   const cJSON* microcode = JsonItem(d, "microcode");
   if (!microcode) {
     if (JsonU64(JsonItem(d, "image"), "received") == 0) return "";
-    const std::string family = JsonItem(d, "firmware_family") ? JsonText(d, "firmware_family")
-                                                              : DriveFirmware(d).substr(0, 2);
-    return CheckedImageRevision(drive.strId, family);
+    return CheckedImageRevision(drive.strId, ImageFamily(d));
   }
   const uint64_t size = JsonU64(microcode, "size");
   if (size == 0 || JsonU64(microcode, "received") != size) return "";
@@ -101,7 +96,7 @@ void CommitBootPartition(const DRIVE_REF& drive, uint32_t uiAction, int nPartiti
     cJSON* parts = cJSON_GetObjectItemCaseSensitive(d, "boot_partitions");
     while (cJSON_GetArraySize(parts) < 2) cJSON_AddItemToArray(parts, cJSON_CreateString(""));
     cJSON_ReplaceItemInArray(parts, nPartition, cJSON_CreateString(image.c_str()));
-    JsonSet(JsonChildObject(d, ImageMember(d)), "received", cJSON_CreateNumber(0));
+    JsonSet(JsonChildObject(d, ImageCounterMember(d)), "received", cJSON_CreateNumber(0));
   });
 }
 
@@ -132,7 +127,7 @@ void FirmwareCommit(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
         JsonSet(e, "firmware_slots", list);
       }
       cJSON_ReplaceItemInArray(list, slot - 1, cJSON_CreateString(revision.c_str()));
-      JsonSet(JsonChildObject(e, ImageMember(e)), "received", cJSON_CreateNumber(0));
+      JsonSet(JsonChildObject(e, ImageCounterMember(e)), "received", cJSON_CreateNumber(0));
     }
     if (now) {
       JsonSet(e, "firmware", cJSON_CreateString(revision.c_str()));

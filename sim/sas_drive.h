@@ -47,6 +47,7 @@ struct SCSI_VPD_SET {
 // ASC/ASCQ pairs used by the handlers (SPC).
 const uint8_t kAscInvalidOpcode = 0x20;
 const uint8_t kAscInvalidFieldInCdb = 0x24;
+const uint8_t kAscInvalidFieldInParameterList = 0x26;
 
 // Answers one CDB through the SCSI table.
 void ScsiAnswer(const DRIVE_REF& drive, const SCSI_REQUEST& request, SCSI_REPLY* pReply);

@@ -4,8 +4,13 @@
 // offsets, save and activate). Microcode chunks must follow each other (an
 // offset of 0 starts over); "microcode": {"size", "firmware"} names the image
 // the drive expects, and when that many bytes have arrived the firmware
-// revision becomes "microcode.firmware".
+// revision becomes "microcode.firmware"; without it the drive takes a test
+// image (firmware_image.h). The bytes are reassembled into
+// <folder>/microcode-<id>.bin.
+#include <string>
+
 #include "sim/byte_util.h"
+#include "sim/firmware_image.h"
 #include "sim/json_util.h"
 #include "sim/sas_drive.h"
 
@@ -47,30 +52,40 @@ void ScsiSanitize(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY* p
 }
 
 // WRITE BUFFER: mode byte 1 bits 4-0, buffer offset bytes 3-5, parameter
-// list length bytes 6-8.
+// list length bytes 6-8. Without a "microcode" member the drive takes a test
+// image: complete at the size its header announces, its revision becomes the
+// drive's when its family and CRC hold, else ILLEGAL REQUEST, INVALID FIELD
+// IN PARAMETER LIST; "image" counts the bytes.
 void ScsiWriteBuffer(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY* pReply) {
   const uint8_t* c = req.pCdb;
   const uint32_t offset = static_cast<uint32_t>(c[3]) << 16 | c[4] << 8 | c[5];
   const uint32_t length = static_cast<uint32_t>(c[6]) << 16 | c[7] << 8 | c[8];
+  const char* counter = ImageCounterMember(drive.pEntry);
   const cJSON* microcode = JsonItem(drive.pEntry, "microcode");
-  const uint64_t received = JsonU64(microcode, "received");
+  const bool described = microcode != nullptr;
+  const uint64_t received = JsonU64(JsonItem(drive.pEntry, counter), "received");
   if ((c[1] & 0x1F) != 0x07 || req.nDataLength != length || length == 0 || (offset != 0 && offset != received))
     return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidFieldInCdb, 0);
   const uint64_t total = static_cast<uint64_t>(offset) + length;
-  const uint64_t size = JsonU64(microcode, "size");
-  const std::string firmware = JsonText(microcode, "firmware");
+  StoreImagePiece(drive.strId, offset, req.pDataOut, length);
+  std::string firmware;
+  bool finished = false;
+  bool rejected = false;
+  if (described) {
+    const uint64_t size = JsonU64(microcode, "size");
+    firmware = JsonText(microcode, "firmware");
+    finished = size && total == size && !firmware.empty();
+  } else {
+    const uint64_t size = AnnouncedImageSize(drive.strId);
+    finished = size != 0 && total >= size;
+    if (finished && total == size) firmware = CheckedImageRevision(drive.strId, ImageFamily(drive.pEntry));
+    rejected = finished && firmware.empty();
+  }
   UpdateDrive(drive.strId, [&](cJSON* d) {
-    cJSON* m = cJSON_GetObjectItemCaseSensitive(d, "microcode");
-    if (!cJSON_IsObject(m)) {
-      m = cJSON_CreateObject();
-      JsonSet(d, "microcode", m);
-    }
-    JsonSet(m, "received", cJSON_CreateNumber(static_cast<double>(total)));
-    if (size && total == size && !firmware.empty()) {
-      JsonSet(d, "firmware", cJSON_CreateString(firmware.c_str()));
-      JsonSet(m, "received", cJSON_CreateNumber(0));
-    }
+    JsonSet(JsonChildObject(d, counter), "received", cJSON_CreateNumber(finished ? 0 : static_cast<double>(total)));
+    if (finished && !rejected) JsonSet(d, "firmware", cJSON_CreateString(firmware.c_str()));
   });
+  if (rejected) ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidFieldInParameterList, 0);
 }
 
 const SCSI_HANDLER gaMediaCommands[] = {

@@ -21,7 +21,6 @@ namespace sim {
 namespace {
 
 const uint8_t kAscParameterListLength = 0x1A;
-const uint8_t kAscInvalidFieldInParameterList = 0x26;
 
 std::vector<uint8_t> CachingPage(const DRIVE_REF& d, bool bChangeable) {
   std::vector<uint8_t> p(20, 0);

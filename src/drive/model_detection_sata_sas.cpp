@@ -421,6 +421,35 @@ QPX_STATUS GetDriveInfoFromInquiry(PDRIVE_INFO pDrive) {
   return status;
 }
 
+QPX_STATUS RefreshFirmwareRevision(PDRIVE_INFO pDrive) {
+  if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
+  if (pDrive->eDriveType == SATA) {
+    unsigned short aIdentify[256] = {};
+    const QPX_STATUS status = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, aIdentify));
+    if (status != QPX_STATUS_SUCCESS) return status;
+    char strText[IDD_FIRMWARE_REV_CHARS + 1];
+    CopyIdentifyString(aIdentify, IDD_FIRMWARE_REV_WORD, IDD_FIRMWARE_REV_CHARS, strText);
+    StoreDriveText(pDrive->strFirmwareRev, sizeof(pDrive->strFirmwareRev), strText, IDD_FIRMWARE_REV_CHARS,
+                   TRIM_BOTH);
+    return QPX_STATUS_SUCCESS;
+  }
+  if (pDrive->eDriveType != SAS) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  unsigned char aBuffer[kDask2DetailsLength] = {};
+  if (pDrive->eModel == DASK2) {
+    const QPX_STATUS status = static_cast<QPX_STATUS>(GetDask2Details(pDrive, aBuffer, kDask2DetailsLength));
+    if (status != QPX_STATUS_SUCCESS) return status;
+    StoreDriveText(pDrive->strFirmwareRev, sizeof(pDrive->strFirmwareRev), aBuffer + kDask2FirmwareOffset,
+                   kDask2FirmwareLength, TRIM_TRAILING);
+    return QPX_STATUS_SUCCESS;
+  }
+  const QPX_STATUS status = static_cast<QPX_STATUS>(GetInquiryData(pDrive, 0, aBuffer, kInquiryLength));
+  if (status != QPX_STATUS_SUCCESS) return status;
+  StoreDriveText(pDrive->strFirmwareRev, sizeof(pDrive->strFirmwareRev),
+                 aBuffer + offsetof(INQUIRY_STD_DATA, strProductRevision),
+                 sizeof(INQUIRY_STD_DATA::strProductRevision), TRIM_NONE);
+  return QPX_STATUS_SUCCESS;
+}
+
 DRIVE_MODEL GetModelFromSmartData(DRIVE_MODEL eModel, const unsigned char* pSmartData) {
   if (!pSmartData) return eModel;
   for (const auto& variant : kSmartVariants) {

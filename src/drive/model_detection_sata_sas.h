@@ -41,6 +41,13 @@ QPX_STATUS GetDriveInfoFromIdentify(PDRIVE_INFO pDrive);
 // be set. Returns 0 or the status of the first read that failed.
 QPX_STATUS GetDriveInfoFromInquiry(PDRIVE_INFO pDrive);
 
+// Reads the revision the drive runs into the record's firmware revision, as
+// the identity fill stores it: SATA IDENTIFY DEVICE words 23-26, SAS standard
+// INQUIRY bytes 32-35 (the portable drive's bridge details). Nothing else of
+// the record changes. Returns 0, the status of the read, or 18 for an NVMe
+// drive.
+QPX_STATUS RefreshFirmwareRevision(PDRIVE_INFO pDrive);
+
 // The model that the SMART data selects within the families JV620 and RK590
 // (their variants share identify data); any other model, and SMART data that
 // names no variant, gives eModel back. pSmartData holds the 512 bytes of

@@ -60,40 +60,12 @@ bool CodeIn(const char* strCode, const char* const* pCodes, size_t nCount) {
   return false;
 }
 
-// "U.2", "M.2" or "" for a form-factor code; P4G10 drives know one M.2 code.
-const char* FormFactorOfCode(const char* strCode, bool bP4G10) {
-  if (CodeIn(strCode, qpxconfig::kPackageU2Codes, 2)) return "U.2";
-  if (CodeIn(strCode, qpxconfig::kPackageM2Codes, bP4G10 ? 1 : 2)) return "M.2";
-  return "";
-}
-
-// The part number from the text at the first "QVFD", else "GUFD"; false
-// when the text holds neither.
 bool PartNumberFromText(const char* strText, std::string* pPartNumber) {
   const char* strStart = strstr(strText, "QVFD");
   if (strStart == nullptr) strStart = strstr(strText, "GUFD");
   if (strStart == nullptr) return false;
   *pPartNumber = strStart;
   return true;
-}
-
-bool SataPartNumber(PDRIVE_INFO pDrive, std::string* pPartNumber) {
-  unsigned short usIdentify[256] = {};
-  if (GetIdentifyDeviceData(pDrive, usIdentify) != 0) return false;
-  char strText[kPartNumberLength + 1] = {};
-  for (size_t i = 0; i < kPartNumberLength / 2; ++i) {
-    strText[2 * i] = static_cast<char>(usIdentify[kPartNumberWord + i] >> 8);
-    strText[2 * i + 1] = static_cast<char>(usIdentify[kPartNumberWord + i] & 0xFF);
-  }
-  if (strncmp(strText, "QVFD", 4) == 0 || strncmp(strText, "GUFD", 4) == 0) {
-    *pPartNumber = strText;
-    return true;
-  }
-  return PartNumberFromText(pDrive->strModelNumber, pPartNumber);
-}
-
-std::string FormFactorCode(const std::string& strPartNumber) {
-  return strPartNumber.size() >= kFormFactorPosition + 2 ? strPartNumber.substr(kFormFactorPosition, 2) : "";
 }
 
 QPX_STATUS ReportFormFactorMismatch(PCOMMONINFO pInfo, const char* strDrive, const char* strPackage) {
@@ -144,8 +116,8 @@ bool HasSataCapacityTest(DRIVE_MODEL eModel) {
 QPX_STATUS MatchSata(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
   if (pInfo->strFormFactor[0] != '\0') {
     std::string strPartNumber;
-    if (!SataPartNumber(pDrive, &strPartNumber)) return ReportNoFormFactor(pInfo, pDrive);
-    const char* strDriveForm = FormFactorOfCode(FormFactorCode(strPartNumber).c_str(), false);
+    if (!GetFormFactorPartNumber(pDrive, &strPartNumber)) return ReportNoFormFactor(pInfo, pDrive);
+    const char* strDriveForm = FormFactorOfPartNumber(strPartNumber, false);
     if (strstr(pInfo->strFormFactor, strDriveForm) == nullptr)
       return ReportFormFactorMismatch(pInfo, strDriveForm, pInfo->strFormFactor);
   }
@@ -157,13 +129,12 @@ QPX_STATUS MatchNvme(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
   const bool bP4G10 = IsOneOf(eModel, {P4G10ECO, P4G10MAX});
   if (bP4G10) {
     std::string strPartNumber;
-    if (!PartNumberFromText(pDrive->strModelNumber, &strPartNumber)) return ReportNoFormFactor(pInfo, pDrive);
-    const char* strDriveForm = FormFactorOfCode(FormFactorCode(strPartNumber).c_str(), true);
+    if (!GetFormFactorPartNumber(pDrive, &strPartNumber)) return ReportNoFormFactor(pInfo, pDrive);
+    const char* strDriveForm = FormFactorOfPartNumber(strPartNumber, true);
     if (strDriveForm[0] == '\0') {
       UpdaterReport(pInfo, DEFAULT_ACT, __func__,
                     "\nFailed to determine form factor of current device %s, unknown form factor code %s\n",
-                    pDrive->strDriveId,
-                    strPartNumber.size() > kFormFactorPosition ? strPartNumber.c_str() + kFormFactorPosition : "");
+                    pDrive->strDriveId, FormFactorCodeText(strPartNumber));
       return QPX_STATUS_INVALID_PARAMETER;
     }
     if (pInfo->strFormFactor[0] == '\0') {
@@ -179,6 +150,34 @@ QPX_STATUS MatchNvme(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
 }
 
 }  // namespace
+
+bool GetFormFactorPartNumber(PDRIVE_INFO pDrive, std::string* pPartNumber) {
+  if (pDrive->eDriveType != SATA) return PartNumberFromText(pDrive->strModelNumber, pPartNumber);
+  unsigned short usIdentify[256] = {};
+  if (GetIdentifyDeviceData(pDrive, usIdentify) != 0) return false;
+  char strText[kPartNumberLength + 1] = {};
+  for (size_t i = 0; i < kPartNumberLength / 2; ++i) {
+    strText[2 * i] = static_cast<char>(usIdentify[kPartNumberWord + i] >> 8);
+    strText[2 * i + 1] = static_cast<char>(usIdentify[kPartNumberWord + i] & 0xFF);
+  }
+  if (strncmp(strText, "QVFD", 4) == 0 || strncmp(strText, "GUFD", 4) == 0) {
+    *pPartNumber = strText;
+    return true;
+  }
+  return PartNumberFromText(pDrive->strModelNumber, pPartNumber);
+}
+
+const char* FormFactorCodeText(const std::string& strPartNumber) {
+  return strPartNumber.size() > kFormFactorPosition ? strPartNumber.c_str() + kFormFactorPosition : "";
+}
+
+const char* FormFactorOfPartNumber(const std::string& strPartNumber, bool bP4G10) {
+  const char* strCode = FormFactorCodeText(strPartNumber);
+  if (strlen(strCode) < 2) return "";
+  if (CodeIn(strCode, qpxconfig::kPackageU2Codes, 2)) return "U.2";
+  if (CodeIn(strCode, qpxconfig::kPackageM2Codes, bP4G10 ? 1 : 2)) return "M.2";
+  return "";
+}
 
 bool IsModelMatch(PDRIVE_INFO pDrive, const char* strFirmwareModel) {
   const char* strModel = GetDriveModelStringFromEnum(FoldedModel(pDrive->eModel));

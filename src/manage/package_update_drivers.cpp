@@ -177,11 +177,7 @@ void ReportDriveResult(PDRIVE_INFO pDrive, PCOMMONINFO pInfo, QPX_STATUS status)
   }
   char strLine[1024];
   if (status == QPX_STATUS_DRIVE_IS_BUSY)
-    snprintf(strLine, sizeof strLine, "%s",
-             "\nThe firmware update process was interrupted because a drive was reported as\nbusy during update "
-             "process. You will need to perform the firmware update\nprocess again to fully complete the update. To "
-             "prevent the update process from\nbeing interrupted, do not perform any management operations on the "
-             "drive\nwhile updating the firmware.\n");
+    snprintf(strLine, sizeof strLine, "%s", kUpdateDriveBusyText);
   else
     snprintf(strLine, sizeof strLine, "Firmware Update on %s %s! %s", pDrive->strDriveId,
              bFailed ? "Failed" : "Succeeded", strNote);
@@ -298,6 +294,12 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
 }
 
 }  // namespace
+
+const char kUpdateDriveBusyText[] =
+    "\nThe firmware update process was interrupted because a drive was reported as\nbusy during update "
+    "process. You will need to perform the firmware update\nprocess again to fully complete the update. To "
+    "prevent the update process from\nbeing interrupted, do not perform any management operations on the "
+    "drive\nwhile updating the firmware.\n";
 
 QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus) {
   if (driveStatus == QPX_STATUS_SUCCESS) return runStatus;

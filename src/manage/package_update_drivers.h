@@ -14,6 +14,9 @@ QPX_STATUS MultiStageDowngrade(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInf
 QPX_STATUS FormatUnitSASDrive(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo);
 QPX_STATUS ClientFirmwareUpdater(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClientUpdaterInfo);
 
+// The result line of a drive that reported busy during its update.
+extern const char kUpdateDriveBusyText[];
+
 // The run's status after a drive's outcome: the first failure stays; 59 (a
 // success that needs a restart) is kept over 0.
 QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus);
