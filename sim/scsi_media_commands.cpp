@@ -81,11 +81,13 @@ void ScsiWriteBuffer(const DRIVE_REF& drive, const SCSI_REQUEST& req, SCSI_REPLY
     if (finished && total == size) firmware = CheckedImageRevision(drive.strId, ImageFamily(drive.pEntry));
     rejected = finished && firmware.empty();
   }
+  // The refusal reads the entry, which a change of the state replaces; a
+  // later image starts at offset 0 all the same.
+  if (rejected) return ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidFieldInParameterList, 0);
   UpdateDrive(drive.strId, [&](cJSON* d) {
     JsonSet(JsonChildObject(d, counter), "received", cJSON_CreateNumber(finished ? 0 : static_cast<double>(total)));
-    if (finished && !rejected) JsonSet(d, "firmware", cJSON_CreateString(firmware.c_str()));
+    if (finished) JsonSet(d, "firmware", cJSON_CreateString(firmware.c_str()));
   });
-  if (rejected) ScsiRefuse(drive, pReply, kSenseIllegalRequest, kAscInvalidFieldInParameterList, 0);
 }
 
 const SCSI_HANDLER gaMediaCommands[] = {

@@ -106,26 +106,20 @@ bool ReadCurrent(PDRIVE_INFO pDrive, PCOMMONINFO pInfo, char* strCur) {
   return GetFirmwareVersion(pDrive, strCur);
 }
 
-// After a download: the revision is read from the drive into the record, so
-// that the next section is judged on it.
+// After a download the revision is read from the drive again, so that the
+// next section is judged on the one it runs: SATA and SAS drives into the
+// record, NVMe drives from the slot log.
 QPX_STATUS ReadAgain(DRIVE_WALK* pWalk, PCOMMONINFO pInfo) {
   PDRIVE_INFO pDrive = pWalk->pDrive;
-  if (pDrive->eDriveType != NVME) {
-    const QPX_STATUS status = RefreshFirmwareRevision(pDrive);
-    if (status != QPX_STATUS_SUCCESS) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to read the firmware revision of %s again, status = %d",
-                 pDrive->strDriveId, status);
-      return status;
-    }
-  }
-  if (!ReadCurrent(pDrive, pInfo, pWalk->strCur)) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get the firmware revision of %s after its update",
-               pDrive->strDriveId);
-    return QPX_STATUS_DRIVE_NOT_VALID;
-  }
-  if (pDrive->eDriveType == NVME)
-    snprintf(pDrive->strFirmwareRev, sizeof pDrive->strFirmwareRev, "%s", pWalk->strCur);
-  return QPX_STATUS_SUCCESS;
+  QPX_STATUS status = QPX_STATUS_SUCCESS;
+  if (pDrive->eDriveType != NVME)
+    status = RefreshFirmwareRevision(pDrive);
+  else if (!GetFirmwareVersionNvme(pDrive, pWalk->strCur, pInfo))
+    status = QPX_STATUS_DRIVE_NOT_VALID;
+  if (status != QPX_STATUS_SUCCESS)
+    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to read the firmware revision of %s again, status = %d",
+               pDrive->strDriveId, status);
+  return status;
 }
 
 // Same revision: the folder name or display version opens with the drive's.
