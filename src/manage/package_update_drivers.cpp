@@ -301,6 +301,22 @@ const char kUpdateDriveBusyText[] =
     "prevent the update process from\nbeing interrupted, do not perform any management operations on the "
     "drive\nwhile updating the firmware.\n";
 
+std::string UpdatePromptText(PCOMMONINFO pInfo, const char* strEveryDriveFormat) {
+  const char* M = pInfo->strModel;
+  char strPrompt[256];
+  if (pInfo->bIsDriveNameSet)
+    snprintf(strPrompt, sizeof strPrompt,
+             pInfo->bFormatUnit ? "This will update and format unit the %s drive in the system\n"
+                                : "This will update the %s drive in the system\n",
+             M);
+  else
+    snprintf(strPrompt, sizeof strPrompt,
+             pInfo->bFormatUnit ? "This will update and format unit all the %s drives in the system\n"
+                                : strEveryDriveFormat,
+             M);
+  return strPrompt;
+}
+
 QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus) {
   if (driveStatus == QPX_STATUS_SUCCESS) return runStatus;
   const bool bRunFailed = runStatus != QPX_STATUS_SUCCESS && runStatus != QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED;
@@ -491,18 +507,8 @@ QPX_STATUS ClientFirmwareUpdater(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO p
   if (status != QPX_STATUS_SUCCESS) {
     AddRunResult(pInfo, status, nullptr);
   } else {
-    char strPrompt[256];
-    if (pInfo->bIsDriveNameSet)
-      snprintf(strPrompt, sizeof strPrompt,
-               pInfo->bFormatUnit ? "This will update and format unit the %s drive in the system\n"
-                                  : "This will update the %s drive in the system\n",
-               M);
-    else
-      snprintf(strPrompt, sizeof strPrompt,
-               pInfo->bFormatUnit ? "This will update and format unit all the %s drives in the system\n"
-                                  : "This will update all the %s drives in the system\n",
-               M);
-    status = RunTable(pAllQuveraDrives, pInfo, bMultiStage, strPrompt);
+    const std::string strPrompt = UpdatePromptText(pInfo, "This will update all the %s drives in the system\n");
+    status = RunTable(pAllQuveraDrives, pInfo, bMultiStage, strPrompt.c_str());
   }
   RemoveExtraction(pInfo);
   return status;

@@ -3,6 +3,8 @@
 // over the drive table with the prompt, result lines and the run's status.
 #pragma once
 
+#include <string>
+
 #include "base/status.h"
 #include "base/updater_request.h"
 #include "record/drive_info.h"
@@ -14,6 +16,10 @@ QPX_STATUS MultiStageDowngrade(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInf
 QPX_STATUS FormatUnitSASDrive(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo);
 QPX_STATUS ClientFirmwareUpdater(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClientUpdaterInfo);
 
+// The prompt of a package update: the -n drive or every drive of the model,
+// with or without the format unit; strEveryDriveFormat is the text for every
+// drive without it (%s: the model).
+std::string UpdatePromptText(PCOMMONINFO pInfo, const char* strEveryDriveFormat);
 // The result line of a drive that reported busy during its update.
 extern const char kUpdateDriveBusyText[];
 

@@ -159,8 +159,9 @@ SECTION_TEST P4G10FormFactorTest(RUN_STATE* pRun, PDRIVE_INFO pDrive, const COMM
   const char* strDriveForm = FormFactorOfPartNumber(strPartNumber, true);
   if (strDriveForm[0] == '\0') {
     char strText[512];
-    snprintf(strText, sizeof strText, "Failed to determine form factor of current device %s, unknown form factor code %s",
-             pDrive->strDriveId, FormFactorCodeText(strPartNumber));
+    snprintf(strText, sizeof strText,
+             "Failed to determine form factor of current device %s, unknown form factor code %s", pDrive->strDriveId,
+             FormFactorCodeText(strPartNumber));
     return EndRun(pRun, pDrive, QPX_STATUS_INVALID_PARAMETER, DEFAULT_ACT, strText);
   }
   if (sSection.strFormFactor[0] == '\0') {
@@ -278,8 +279,9 @@ bool AskOnce(RUN_STATE* pRun) {
   DisplayLog(pInfo, DEFAULT_ACT, pRun->strPrompt, "CheckForUpdates");
   DiscardPendingInput();
   if (AreYouSurePrompt() == 0) return true;
-  PrintErrorMessageCommon(kStatusPromptDeclined, nullptr, "Firmware update/overwrite/downgrade/Activate operation failed",
-                          pInfo->bIsSuppressSet, pInfo->fpLog);
+  PrintErrorMessageCommon(kStatusPromptDeclined, nullptr,
+                          "Firmware update/overwrite/downgrade/Activate operation failed", pInfo->bIsSuppressSet,
+                          pInfo->fpLog);
   pRun->S = kStatusPromptDeclined;
   pRun->bDeclined = true;
   return false;
@@ -347,7 +349,7 @@ const char* ResultNote(const DRIVE_WALK& walk, PCOMMONINFO pInfo) {
 // update.
 void CarryCurrentRevision(const DRIVE_WALK& walk) {
   PDRIVE_INFO pDrive = walk.pDrive;
-  if (pDrive->eDriveType != NVME) return;
+  if (pDrive->eDriveType != NVME || walk.strCur[0] == '\0') return;
   for (const RevisionOverwriteRow& row : kRevisionOverwrites) {
     if (!IsOneOf(pDrive->eModel, row.models) || !StartsWith(pDrive->strFirmwareRev, row.strPrefix)) continue;
     snprintf(pDrive->strFirmwareRev, sizeof pDrive->strFirmwareRev, "%s", walk.strCur);
@@ -433,19 +435,11 @@ QPX_STATUS CheckForUpdates(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClient
                            PCOMMONINFOV2 pSections, int nSectionCount) {
   PCOMMONINFO pInfo = pClientUpdaterInfo;
   const char* M = pInfo->strModel;
-  char strPrompt[256];
-  if (pInfo->bIsDriveNameSet)
-    snprintf(strPrompt, sizeof strPrompt,
-             pInfo->bFormatUnit ? "This will update and format unit the %s drive in the system\n"
-                                : "This will update the %s drive in the system\n",
-             M);
-  else if (pInfo->bFormatUnit)
-    snprintf(strPrompt, sizeof strPrompt, "This will update and format unit all the %s drives in the system\n", M);
-  else
-    snprintf(strPrompt, sizeof strPrompt, "This will update all drives that match the specified update package.\n");
+  const std::string strPrompt =
+      UpdatePromptText(pInfo, "This will update all drives that match the specified update package.\n");
   RUN_STATE run;
   run.pInfo = pInfo;
-  run.strPrompt = strPrompt;
+  run.strPrompt = strPrompt.c_str();
   // A refused model is a refusal, not "nothing to update".
   if (strcmp(M, "K260") == 0) {
     UpdaterReport(pInfo, DEFAULT_ACT, __func__, "\nFirmware Update is not supported for  %s drives.\n", M);
