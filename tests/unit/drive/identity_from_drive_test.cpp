@@ -1,6 +1,7 @@
 // Identity read from drives of the simulated host: SAS identity and capacity
-// from the INQUIRY data, the SANITIZE STATUS probe of SATA drives and the
-// firmware revision read afresh from IDENTIFY DEVICE.
+// from the INQUIRY data, the SANITIZE STATUS probe of SATA drives, the
+// firmware revision read afresh from IDENTIFY DEVICE and the record's
+// revision read again after a download.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -163,6 +164,46 @@ TEST_F(ExtendedFirmwareTest, FailuresLeaveTheText) {
   EXPECT_EQ(Read(R"({"bad_identify_checksum": true})"), QPX_STATUS_CHECKSUM_ERROR);
   EXPECT_STREQ(strRevision, "BEFORE");
   EXPECT_EQ(Read("", SAS), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+}
+
+
+// ---- The revision read again after a download ----------------------------------------
+
+TEST(RefreshFirmwareRevision, ReadsWhatTheDriveRunsNow) {
+  struct Case {
+    std::string strHost;
+    DRIVE_TYPE eType;
+    DRIVE_MODEL eModel;
+    const char* strDevice;
+    const char* strRevision;
+  } cases[] = {
+      // IDENTIFY words 23-26, blanks trimmed; INQUIRY bytes 32-35 as they stand.
+      {SataHost(), SATA, H820, "/vmfs/devices/disks/t10.ATA_____PROBE", "F1"},
+      {SasHost("QUVERA", "W736DC-1600"), SAS, W736DC, "/vmfs/devices/disks/naa.5e83a97300045b20", "Q1A0"},
+  };
+  for (const Case& c : cases) {
+    simtest::SimHost host(c.strHost);
+    auto pDrive = NewDrive(c.eType, c.eModel, "", "OLD");
+    strcpy(pDrive->strDriveId, c.strDevice);
+    strcpy(pDrive->strSerialNumber, "KEPT");
+    EXPECT_EQ(RefreshFirmwareRevision(pDrive.get()), QPX_STATUS_SUCCESS) << c.strDevice;
+    EXPECT_STREQ(pDrive->strFirmwareRev, c.strRevision);
+    EXPECT_STREQ(pDrive->strSerialNumber, "KEPT");  // nothing else changes
+  }
+}
+
+TEST(RefreshFirmwareRevision, FailuresLeaveTheRecord) {
+  simtest::SimHost host(SataHost(R"({"fail": [{"ata_opcode": 236, "error": 4, "status": 81}]})"));
+  auto pDrive = NewDrive(SATA, H820, "", "OLD");
+  strcpy(pDrive->strDriveId, "/vmfs/devices/disks/t10.ATA_____PROBE");
+  EXPECT_EQ(RefreshFirmwareRevision(pDrive.get()), QPX_STATUS_ATA_ERROR_CMD_ABORTED);
+  EXPECT_STREQ(pDrive->strFirmwareRev, "OLD");
+  auto pSas = SasRecord(W736DC);
+  strcpy(pSas->strDriveId, "/vmfs/devices/disks/naa.0000000000000000");
+  strcpy(pSas->strFirmwareRev, "OLD");
+  EXPECT_NE(RefreshFirmwareRevision(pSas.get()), QPX_STATUS_SUCCESS);
+  EXPECT_STREQ(pSas->strFirmwareRev, "OLD");
+  EXPECT_EQ(RefreshFirmwareRevision(NewDrive(NVME, P8S90PRO).get()), QPX_STATUS_COMMAND_NOT_SUPPORTED);
 }
 
 }  // namespace
