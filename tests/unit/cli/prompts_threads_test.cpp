@@ -186,8 +186,12 @@ void FollowScriptedTest(simtest::SimHost* pHost) {
   status.join();
 }
 
+// The scripted test's clock runs slower, so that a loaded machine still sees
+// several polls in its last 40 modelled seconds.
+void SlowClock(cJSON* pRoot) { cJSON_ReplaceItemInObject(pRoot, "clock_scale", cJSON_CreateNumber(20)); }
+
 TEST(SelftestStatusThread, FollowsProgressThroughABusyDrive) {
-  simtest::SimHost host(kSelfTestHost);
+  simtest::SimHost host(kSelfTestHost, SlowClock);
   const ChildResult result = RunChild("", false, [&] {
     FollowScriptedTest(&host);
     return 0;
@@ -215,7 +219,7 @@ TEST(SelftestStatusThread, FollowsProgressThroughABusyDrive) {
 }
 
 TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile) {
-  simtest::SimHost host(kSelfTestHost);
+  simtest::SimHost host(kSelfTestHost, SlowClock);
   const std::string strFile = host.Folder() + "/out.txt";
   const ChildResult result = RunChild("", false, [&] {
     gbIsSuppressSet = true;
