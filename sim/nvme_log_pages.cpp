@@ -7,7 +7,7 @@
 // before the 16-bit count did. Logs: error information (01h), SMART / health
 // (02h), firmware slots (03h), device self-test (06h), telemetry (07h host-
 // and 08h controller-initiated; the create bit of 07h takes a new snapshot),
-// and the raw logs of the entry's "nvme_logs".
+// and the raw logs of the entry's "nvme_logs" (whole, or streamed in pieces).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -167,6 +167,41 @@ bool ControllerTelemetryLog(const DRIVE_REF& drive, const NVME_REQUEST&, std::ve
   return true;
 }
 
+// ---- Streamed logs: "nvme_logs": {"0xF7": {"stream": n}} ------------------
+// Each read at offset 0 answers the next of n pieces of 4096 bytes, then one
+// opening with DEADBEEFh (little-endian, zeroes after it), then starts over;
+// "stream_next" (0 to n) is written by the drive. Piece k (1 to n) holds k
+// in bytes 0-3 and (id + k + i) mod 256 at byte i from 4. A read at another
+// offset answers the piece of the last read again.
+const size_t kStreamPieceBytes = 4096;
+const uint32_t kStreamEndMark = 0xDEADBEEFu;
+
+void StreamPiece(uint8_t ucId, uint64_t ullPiece, uint64_t ullPieces, std::vector<uint8_t>* pLog) {
+  pLog->assign(kStreamPieceBytes, 0);
+  if (ullPiece == ullPieces) return PutLe32(pLog->data(), kStreamEndMark);
+  const uint32_t k = static_cast<uint32_t>(ullPiece + 1);
+  PutLe32(pLog->data(), k);
+  for (size_t i = 4; i < kStreamPieceBytes; ++i) (*pLog)[i] = static_cast<uint8_t>(ucId + k + i);
+}
+
+bool StreamLog(const DRIVE_REF& drive, const cJSON* pMember, uint8_t ucId, const NVME_REQUEST& req,
+               std::vector<uint8_t>* pLog) {
+  const uint64_t pieces = JsonU64(pMember, "stream");
+  const uint64_t next = JsonU64(pMember, "stream_next") % (pieces + 1);
+  const bool bAtStart = req.Cdw(12) == 0 && req.Cdw(13) == 0;
+  if (!bAtStart) {
+    StreamPiece(ucId, (next + pieces) % (pieces + 1), pieces, pLog);
+    return true;
+  }
+  StreamPiece(ucId, next, pieces, pLog);
+  const std::string name = pMember->string;
+  UpdateDrive(drive.strId, [&](cJSON* d) {
+    cJSON* m = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(d, "nvme_logs"), name.c_str());
+    if (m) JsonSet(m, "stream_next", cJSON_CreateNumber(static_cast<double>((next + 1) % (pieces + 1))));
+  });
+  return true;
+}
+
 // ---- Raw logs of the entry: "nvme_logs": {"0xC0": {size, hex}} -------------
 // Without a blob, byte i of log n is (n + i) mod 256. At most 64 MiB.
 bool EntryLog(const DRIVE_REF& drive, const NVME_REQUEST& req, std::vector<uint8_t>* pLog) {
@@ -174,6 +209,7 @@ bool EntryLog(const DRIVE_REF& drive, const NVME_REQUEST& req, std::vector<uint8
   const cJSON* logs = JsonItem(drive.pEntry, "nvme_logs");
   for (const cJSON* m = cJSON_IsObject(logs) ? logs->child : nullptr; m; m = m->next) {
     if (!m->string || std::strtoul(m->string, nullptr, 0) != id) continue;
+    if (JsonItem(m, "stream")) return StreamLog(drive, m, id, req, pLog);
     pLog->assign(static_cast<size_t>(std::min<uint64_t>(JsonU64(m, "size", 512), kMaxEntryLogBytes)), 0);
     std::string blob;
     if (ReadBlob(m, "hex", &blob))

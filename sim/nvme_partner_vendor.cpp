@@ -12,6 +12,8 @@
 //   FDh 8Eh / 92h  CDW12 20 / 40: serial / model number written
 //   FAh 90h / 94h  CDW12 20 / 40: serial / model number read
 //   FAh <option>4Ah  CDW12 48A0h: direct read, every byte "read_direct_fill"
+//   FAh 4Fh / 55h / 54h  CDW12 408 / 5112 / 11264 (54h also CDW13
+//            FFFFFFFFh): failure-analysis dumps, byte i = (feature + i) mod 256
 //
 // State in the entry's "partner": {"throttle", "throttle_enabled",
 // "log_markers", "serial", "model", "read_direct_fill"}.
@@ -113,6 +115,13 @@ void ReadDirect(const DRIVE_REF& drive, const NVME_REQUEST&, NVME_REPLY* pReply)
                       static_cast<uint8_t>(JsonU64(JsonItem(drive.pEntry, "partner"), "read_direct_fill", 0xFF)));
 }
 
+void FailureAnalysisDump(const DRIVE_REF&, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  const uint32_t feature = req.Cdw(10);
+  if (feature == 0x54 && req.Cdw(13) != 0xFFFFFFFFu) return void(pReply->ucSc = kNvmeScInvalidField);
+  pReply->data.assign(req.uiLength, 0);
+  for (size_t i = 0; i < req.uiLength; ++i) pReply->data[i] = static_cast<uint8_t>(feature + i);
+}
+
 const PARTNER_HANDLER kHandlers[] = {
     {0xFD, 0x31, 4, 4, SetThrottle},
     {0xFC, 0x32, 0, 0, DisableThrottle},
@@ -122,6 +131,9 @@ const PARTNER_HANDLER kHandlers[] = {
     {0xFD, 0x92, 40, 40, SetModel},
     {0xFA, 0x90, 20, 20, GetSerial},
     {0xFA, 0x94, 40, 40, GetModel},
+    {0xFA, 0x4F, 408, 408, FailureAnalysisDump},
+    {0xFA, 0x55, 5112, 5112, FailureAnalysisDump},
+    {0xFA, 0x54, 11264, 11264, FailureAnalysisDump},
 };
 
 void Partner(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {

@@ -6,7 +6,6 @@
 #include "base/status.h"
 #include "cli/json_printers.h"
 #include "debugdata/debug_data_files.h"
-#include "debugdata/nvme_debug_data.h"
 #include "debugdata/nvme_standard_logs.h"
 #include "debugdata/pcie_mailbox_log.h"
 #include "debugdata/sas_debug_data.h"
@@ -31,8 +30,4 @@ QPX_STATUS CollectNVMEStandardLogs(PDRIVE_INFO, const char*, const char* strCtrl
   return QPX_STATUS_SUCCESS;
 }
 QPX_STATUS GetTelemetryLog(PDRIVE_INFO, const char*, unsigned char) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
-QPX_STATUS GetDebugDataNVME(PDRIVE_INFO, const char*, const char*, const char*, int) {
-  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-}
-QPX_STATUS GetGenericLogs(PDRIVE_INFO, const char*) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 void CollectSATAStandardLogs(PDRIVE_INFO, const char*, const char*) {}

@@ -426,8 +426,12 @@ constexpr uint32_t kCommonLogPieceDwordsNoMdts = 16384;
 // 64 KiB); a header beyond it, or of 0, is refused.
 constexpr uint32_t kSmiMaxTransferUnit = 128;
 // Caps on sizes a drive reports before they size a buffer or a loop: a
-// common log (bytes), SMI event-log entries, Phison blocks x pages.
+// common log or a vendor dump of debug data (E6h, E7h, E9h) in bytes, SMI
+// event-log entries, Phison blocks x pages.
 constexpr uint64_t kVendorLogMaxBytes = 256ull << 20;
+// 4096-byte reads of one Drevik debug-data log (200 MiB) after which a log
+// that never sends its end mark is cut.
+constexpr unsigned int kDrevikLogMaxReads = 51200;
 constexpr uint64_t kSmiMaxEntries = 16384;
 constexpr uint64_t kPhisonMaxPages = 1ull << 20;
 

@@ -1,0 +1,265 @@
+// The NVMe drive part of a debug-data package against simulated drives:
+// drive-info.txt, the streamed partner and Drevik logs, the vendor log
+// tables, the FAh dumps and the generic logs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debugdata/nvme_debug_data.h"
+#include "debugdata/nvme_partner_logs.h"
+#include "debugdata/nvme_vendor_dumps.h"
+#include "drive/drive_enumeration.h"
+#include "sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> Files(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
+  return names;
+}
+
+std::unique_ptr<DRIVE_INFO> Record(const char* strAdapter) {
+  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
+  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
+  snprintf(pDrive->strDriveId, sizeof pDrive->strDriveId, "%s", strAdapter);
+  EXPECT_EQ(QPXGetDriveInfo(pDrive.get()), QPX_STATUS_SUCCESS);
+  return pDrive;
+}
+
+// Dword n of a traced NVMe submission entry (hex text, byte by byte).
+uint32_t Dword(const sim::TRACE_RECORD& r, int n) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint32_t>(std::stoul(r.strBytes.substr((n * 4 + i) * 2, 2), nullptr, 16));
+  return v;
+}
+
+// Get Log Page commands per log id.
+std::map<int, int> LogReads(const simtest::SimHost& host) {
+  std::map<int, int> reads;
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme"))
+    if (r.nOpcode == 0x02) ++reads[Dword(r, 10) & 0xFF];
+  return reads;
+}
+
+// Piece k of a simulated streamed log, written from the simulator's rule.
+std::string StreamPiece(int nLog, uint32_t k) {
+  std::string piece(4096, '\0');
+  for (int i = 0; i < 4; ++i) piece[i] = static_cast<char>(k >> (8 * i));
+  for (size_t i = 4; i < piece.size(); ++i) piece[i] = static_cast<char>(nLog + k + i);
+  return piece;
+}
+const std::string kEndPiece = std::string("\xEF\xBE\xAD\xDE", 4) + std::string(4092, '\0');
+
+// Adds {"0x<id>": member} to the nvme_logs of drive nvme1 (vmhba2).
+std::function<void(cJSON*)> WithLogs(const std::map<std::string, std::string>& logs) {
+  return [logs](cJSON* root) {
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);
+    cJSON_DeleteItemFromObject(drive, "nvme_logs");
+    cJSON* items = cJSON_AddObjectToObject(drive, "nvme_logs");
+    for (const auto& l : logs) cJSON_AddItemToObject(items, l.first.c_str(), cJSON_Parse(l.second.c_str()));
+  };
+}
+
+class Folder {
+ public:
+  explicit Folder(const simtest::SimHost& host, const char* name = "out") : m_path(host.Folder() + "/" + name) {
+    fs::create_directories(m_path);
+  }
+  const char* c_str() const { return m_path.c_str(); }
+  fs::path operator/(const char* name) const { return fs::path(m_path) / name; }
+  const std::string& str() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+TEST(DumpDriveInfoNVME, WritesIdentityStatusAndValidNamespaces) {
+  simtest::SimHost host;
+  Folder out(host);
+  std::unique_ptr<DRIVE_INFO> pDrive(new DRIVE_INFO);
+  memset(pDrive.get(), 0, sizeof(DRIVE_INFO));
+  strcpy(pDrive->strDriveId, "vmhba7");
+  strcpy(pDrive->strModelNumber, "QVFDNF41T9TNL-01");
+  strcpy(pDrive->strSerialNumber, "SN1");
+  strcpy(pDrive->strFirmwareRev, "FW1");
+  pDrive->eDriveType = NVME;
+  pDrive->ullTotalCapacity = 1000204886016ull;
+  pDrive->eDriveStatus = DRIVE_STATUS_REACHED_MULTIPLE_WARNING_STATE;
+  NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
+  nvme.sSmart.ucCriticalWarningRaw = 0x09;  // bits 0 and 3
+  nvme.eWriteCacheStatus = WC_ENABLED;
+  nvme.ucNumNamespaces = 2;
+  nvme.ullUnAllocatedSpace = 5;
+  nvme.ullLargestMediaFragment = 6;
+  nvme.aNamespaces[0] = NVME_NAMESPACE{};
+  nvme.aNamespaces[0].ucNamespaceID = 1;  // not valid: left out
+  nvme.aNamespaces[0].usLBADataSize = 512;
+  nvme.aNamespaces[1].ucNamespaceID = 2;
+  nvme.aNamespaces[1].bisValid = true;
+  nvme.aNamespaces[1].usLBADataSize = 512;
+  nvme.aNamespaces[1].usMetaDataSize = 8;
+  nvme.aNamespaces[1].ullEUI = 0xE83A970000977001ull;
+  nvme.aNamespaces[1].ullTotalSize = 1000;
+  nvme.aNamespaces[1].ullMaxCapacity = 2000;
+  nvme.aNamespaces[1].ullAllocatedSize = 3000;
+  strcpy(nvme.aNamespaces[1].strOSDevice, "eui.e83a970000977001");
+  nvme.aNamespaces[1].lba_formats[0] = NVME_NS_LBA_FORMAT{};
+  ASSERT_EQ(DumpDriveInfoNVME(out.c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
+  const std::string blanks(23, ' ');
+  EXPECT_EQ(ReadAll(out / "drive-info.txt"),
+            "********************\nDrive Info\n********************\n"
+            "Device Name          : vmhba7\n"
+            "Model No             : QVFDNF41T9TNL-01\n"
+            "Serial No            : SN1                 \n"
+            "FW-Rev               : FW1                 \n"
+            "Total Size           : 1000.00GB\n"
+            "Drive Status         : Drive has met multiple Critical Warnings!\n" +
+                blanks + "Drive is in Write Protect (Read Only) Mode due to low available free space!\n" + blanks +
+                "Drive is in read-only state\n"
+                "WriteCacheEnabled    : Enabled\n"
+                "\n********************\nNamespace Info\n********************\n"
+                "\nDevice Name            : vmhba7\n"
+                "Namespace Count        : 2\n"
+                "Total Space            : 1000204886016 bytes\n"
+                "Available Space        : 5 bytes\n"
+                "Largest Media Fragment : 6 bytes\n"
+                "\nNamespace ID           : 2\n"
+                "Namespace EUI          : 0xE83A970000977001\n"
+                "OS Device              : eui.e83a970000977001\n"
+                "Total Size             : 512000 bytes\n"
+                "Max Capacity           : 1024000 bytes\n"
+                "Total Allocated        : 1536000 bytes\n"
+                "Total addressable LBAs : 1000\n"
+                "LBA Data Size          : 512 bytes\n"
+                "Metadata Size          : 8 bytes\n");
+
+  const struct {
+    int nStatus;
+    bool bPanic;
+    WRITE_CACHE_STATUS eCache;
+    const char* strLines;
+  } cases[] = {
+      {5, false, WC_DISABLED, "Drive Status         : Drive is busy\nWriteCacheEnabled    : Disabled\n"},
+      {42, false, WC_NOT_SUPPORTED,
+       "Drive Status         : Unknown drive status value 42!\nWriteCacheEnabled    : Not Supported\n"},
+      {306, true, WC_ENABLED, "Drive Status         : Attention! Drive is in Panic State!\nWriteCacheEnabled    : Enabled\n"},
+  };
+  for (const auto& c : cases) {
+    pDrive->eDriveStatus = static_cast<DRIVE_STATUS>(c.nStatus);
+    pDrive->bIsPanicDumpExists = c.bPanic;
+    nvme.eWriteCacheStatus = c.eCache;
+    ASSERT_EQ(DumpDriveInfoNVME(out.c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
+    EXPECT_NE(ReadAll(out / "drive-info.txt").find(c.strLines), std::string::npos) << c.nStatus;
+  }
+  EXPECT_EQ(DumpDriveInfoNVME((out.str() + "/missing").c_str(), pDrive.get()), QPX_STATUS_INSUFFICIENT_RESOURCES);
+}
+
+// The demonstration drive on vmhba2 is of the partner's models: its eight
+// logs stream 2 pieces and the end mark, over and over.
+TEST(GetDebugDataNVME, PartnerDriveGetsItsStreamedLogsAndThePciList) {
+  simtest::SimHost host;
+  Folder main(host, "main"), ctrl(host, "ctrl"), os(host, "os");
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  ASSERT_EQ(pDrive->eModel, P8S90PRO);
+  host.ClearTrace();
+  EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl.c_str(), os.c_str(), 0), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(Files(main.str()), (std::set<std::string>{"drive-info.txt"}));
+  EXPECT_EQ(Files(os.str()), (std::set<std::string>{"pci_device_list.txt"}));
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_F7.bin"), StreamPiece(0xF7, 1) + StreamPiece(0xF7, 2));
+  // Without an early end the reader keeps the end mark and starts over.
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA.bin"),
+            StreamPiece(0xFA, 1) + StreamPiece(0xFA, 2) + kEndPiece + StreamPiece(0xFA, 1));
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FB.bin"), StreamPiece(0xFB, 1));
+  const std::map<std::string, size_t> sizes = {{"nvmelog_F9.bin", 8192},  {"nvmelog_FC.bin", 8192},
+                                               {"nvmelog_FD.bin", 8192},  {"nvmelog_FE.bin", 64 * 4096},
+                                               {"nvmelog_FF.bin", 16 * 4096}};
+  for (const auto& s : sizes) EXPECT_EQ(fs::file_size(ctrl / s.first.c_str()), s.second) << s.first;
+  EXPECT_EQ(Files(ctrl.str()).size(), 8u);
+  // Drained logs: 3 reads to the end mark, then 3 to read it.
+  EXPECT_EQ(LogReads(host), (std::map<int, int>{{0xF7, 6}, {0xF9, 6}, {0xFA, 4}, {0xFB, 1}, {0xFC, 6}, {0xFD, 6},
+                                                {0xFE, 64}, {0xFF, 16}}));
+
+  // At level CTRL (no OS folder) there is no PCI list and the result is 0.
+  Folder ctrl2(host, "ctrl2");
+  EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl2.c_str(), nullptr, 0), QPX_STATUS_SUCCESS);
+  // The Windows 8.1 inbox driver gets drive-info.txt and nothing else.
+  Folder ctrl3(host, "ctrl3");
+  pDrive->NVMEDriveInfo.eDriverType = WINDOWS81_INBOX_DRIVER;
+  host.ClearTrace();
+  EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl3.c_str(), "", 0), QPX_STATUS_SUCCESS);
+  EXPECT_TRUE(Files(ctrl3.str()).empty());
+  EXPECT_TRUE(host.Trace("nvme").empty());
+  EXPECT_EQ(GetDebugDataNVME(pDrive.get(), nullptr, ctrl3.c_str(), nullptr, 0), QPX_STATUS_INVALID_PARAMETER);
+}
+
+TEST(PartnerReaders, CutAtTheirReadCountsAndStopOnFailures) {
+  // F7h never ends (a plain 4096-byte log); FEh fails.
+  simtest::SimHost host("demo", [](cJSON* root) {
+    WithLogs({{"0xF7", R"({"size": 4096})"}, {"0xFB", R"({"stream": 0})"}})(root);
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);
+    cJSON_AddItemToObject(drive, "faults", cJSON_Parse(R"({"fail": [{"nvme_opcode": 2, "sub": "0xFE"}]})"));
+  });
+  Folder ctrl(host);
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  host.ClearTrace();
+  EXPECT_EQ(GetTrimValueSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(fs::file_size(ctrl / "nvmelog_F7.bin"), 128u * 4096);
+  EXPECT_EQ(LogReads(host)[0xF7], 256);  // 512 KiB drained, 512 KiB read
+  // The one-read reader writes its piece even when it is the end mark.
+  EXPECT_EQ(FirmwareErrorStatsLogSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FB.bin"), kEndPiece);
+  EXPECT_NE(LastEventLogSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(ctrl / "nvmelog_FE.bin"));
+  // A failed drain ends the reader before its own reads.
+  EXPECT_NE(ResetSolvarinLog(pDrive.get(), 0xFE, 8192), QPX_STATUS_SUCCESS);
+  pDrive->eModel = P4L60MAX;
+  EXPECT_EQ(GetChunkInfoLogSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_COMMAND_NOT_SUPPORTED);
+}
+
+TEST(GetDrevikLog, AppendsPiecesUpToTheEndMark) {
+  simtest::SimHost host("demo", WithLogs({{"0xF6", R"({"stream": 0})"}, {"0xF8", R"({"stream": 3})"},
+                                           {"0xFE", R"({"stream": 1})"}}));
+  Folder ctrl(host);
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  pDrive->eModel = P4J30MAX;
+  EXPECT_EQ(GetDrevikLog(pDrive.get(), ctrl.c_str(), 0xF8, "nvmelog_F8.bin"), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_F8.bin"), StreamPiece(0xF8, 1) + StreamPiece(0xF8, 2) + StreamPiece(0xF8, 3));
+  EXPECT_EQ(GetDrevikLog(pDrive.get(), ctrl.c_str(), 0xF6, "nvmelog_F6.bin"), QPX_STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(ctrl / "nvmelog_F6.bin"));
+  // A log the drive does not have fails at its first read: no file.
+  EXPECT_NE(GetDrevikLog(pDrive.get(), ctrl.c_str(), 0xF9, "nvmelog_F9.bin"), QPX_STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(ctrl / "nvmelog_F9.bin"));
+  EXPECT_EQ(GetDrevikLog(pDrive.get(), (ctrl.str() + "/missing").c_str(), 0xFE, "x.bin"),
+            QPX_STATUS_INSUFFICIENT_RESOURCES);
+}
+
+TEST(GetDrevikLog, EndlessLogIsCutAtTheCap) {
+  simtest::SimHost host("demo", WithLogs({{"0xFC", R"({"size": 4096})"}}));
+  Folder ctrl(host);
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  host.ClearTrace();
+  EXPECT_EQ(AppendStreamedLog(pDrive.get(), ctrl.c_str(), 0xFC, "nvmelog_FC.bin", 5), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(fs::file_size(ctrl / "nvmelog_FC.bin"), 5u * 4096);
+  EXPECT_EQ(LogReads(host)[0xFC], 5);
+}
+
+}  // namespace
