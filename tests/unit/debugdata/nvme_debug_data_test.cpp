@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "debugdata/debug_data_files.h"
 #include "debugdata/nvme_debug_data.h"
 #include "debugdata/nvme_partner_logs.h"
+#include "debugdata/nvme_standard_logs.h"
 #include "debugdata/nvme_vendor_dumps.h"
 #include "drive/drive_enumeration.h"
 #include "sim_fixture.h"
@@ -260,6 +262,159 @@ TEST(GetDrevikLog, EndlessLogIsCutAtTheCap) {
   EXPECT_EQ(AppendStreamedLog(pDrive.get(), ctrl.c_str(), 0xFC, "nvmelog_FC.bin", 5), QPX_STATUS_SUCCESS);
   EXPECT_EQ(fs::file_size(ctrl / "nvmelog_FC.bin"), 5u * 4096);
   EXPECT_EQ(LogReads(host)[0xFC], 5);
+}
+
+// Byte i of a simulated entry log n is (n + i) mod 256.
+std::string Pattern(int nLog, size_t nBytes) {
+  std::string data(nBytes, '\0');
+  for (size_t i = 0; i < nBytes; ++i) data[i] = static_cast<char>(nLog + i);
+  return data;
+}
+
+void SetIdentifyDword(DRIVE_INFO* pDrive, size_t nOffset, uint32_t uiValue) {
+  memcpy(reinterpret_cast<unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify) + nOffset, &uiValue, 4);
+}
+
+TEST(GetVendorSpecificLogs, ModelsChooseTheirRowsAndEmptyLogsAreListed) {
+  // C5h (17 MB) is left out: its failed read only skips it.
+  simtest::SimHost host("demo", WithLogs({{"0xC0", R"({"size": 512})"}, {"0xC3", R"({"size": 512})"},
+                                           {"0xC8", R"({"size": 65536})"}, {"0xD0", R"({"size": 512})"},
+                                           {"0xC7", R"({"size": 512})"}, {"0xD6", R"({"size": 4096, "hex": "zero.hex"})"},
+                                           {"0xE6", R"({"size": 65536})"}, {"0xE7", R"({"size": 65536})"}}));
+  std::ofstream(host.Folder() + "/zero.hex") << "00\n";
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  const struct {
+    DRIVE_MODEL eModel;
+    std::set<std::string> files;
+    QPX_STATUS eResult;
+  } cases[] = {
+      {Y6, {"nvmelog_C0.bin"}, QPX_STATUS_SUCCESS},
+      // D6h holds only zeroes: listed, not kept; the last word is the Phison
+      // log's, whose vendor opcodes this drive lacks.
+      {P1W50, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt", "Sabv"},
+       QPX_STATUS_NVME_ERROR_INVALID_OPCODE},
+      {P1Z40, {"nvmelog_C8.bin", "nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"},
+       QPX_STATUS_INVALID_PARAMETER},
+      {P3H30, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"}, QPX_STATUS_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    Folder ctrl(host, std::to_string(c.eModel).c_str());
+    pDrive->eModel = c.eModel;
+    EXPECT_EQ(GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0), c.eResult) << c.eModel;
+    EXPECT_EQ(Files(ctrl.str()), c.files) << c.eModel;
+  }
+  Folder p1z40(host, std::to_string(P1Z40).c_str());
+  EXPECT_EQ(ReadAll(p1z40 / "nvmelog_C8.bin"), Pattern(0xC8, 65536));
+  EXPECT_EQ(ReadAll(p1z40 / "empty_logs_list.txt"), "Log file nvmelog_D6.bin is empty may contain all 0x00 or 0xFF's\n");
+}
+
+TEST(GetVendorSpecificLogs, PanicDumpsFollowTheIdentifyMaskAndSize) {
+  simtest::SimHost host("demo", WithLogs({{"0xE6", R"({"size": 65536})"}, {"0xE7", R"({"size": 65536})"}}));
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  pDrive->eModel = P3H30;
+  const struct {
+    uint32_t uiMask, uiSize;
+    std::map<std::string, size_t> files;
+  } cases[] = {
+      {0, 100, {}},
+      {1, 100, {{"nvmelog_E6.bin", 16384}}},
+      {2, 16384, {{"nvmelog_E7.bin", 16384}}},
+      {3, 16385, {{"nvmelog_E6.bin", 32768}, {"nvmelog_E7.bin", 32768}}},
+      {3, 0, {}},
+      {3, 0xFFFFFFFFu, {}},  // rounds to 4 GiB in 64 bits: above the cap
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Folder ctrl(host, ("case" + std::to_string(n++)).c_str());
+    SetIdentifyDword(pDrive.get(), 4060, c.uiMask);
+    SetIdentifyDword(pDrive.get(), 4092, c.uiSize);
+    host.ClearTrace();
+    GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
+    std::map<std::string, size_t> files;
+    for (const std::string& f : Files(ctrl.str())) files[f] = fs::file_size(ctrl / f.c_str());
+    EXPECT_EQ(files, c.files) << c.uiMask << " " << c.uiSize;
+    const std::map<int, int> reads = LogReads(host);
+    EXPECT_EQ(reads.count(0xE6) + reads.count(0xE7), c.files.size()) << c.uiMask << " " << c.uiSize;
+  }
+}
+
+TEST(GetVendorSpecificLogs, TirnelTableTakesE9hByItsHeaderLength) {
+  const struct {
+    uint32_t uiLength;
+    size_t nFile;  // 0: no file
+  } cases[] = {{100, 100}, {102, 102}, {8, 8}, {4, 0}, {0, 0}, {512u << 20, 0}};
+  for (const auto& c : cases) {
+    simtest::SimHost host("demo", WithLogs({{"0xE1", R"({"size": 2820})"}, {"0xE9", R"({"size": 4096, "hex": "e9.hex"})"}}));
+    // Header: 2 entries, version 1, the length; then byte i = i.
+    std::string log = std::string("\x02\x00\x01\x00", 4) + std::string(4, '\0');
+    for (int i = 0; i < 4; ++i) log[4 + i] = static_cast<char>(c.uiLength >> (8 * i));
+    for (size_t i = 8; i < 200; ++i) log += static_cast<char>(i);
+    std::ofstream hex(host.Folder() + "/e9.hex");
+    for (unsigned char b : log) hex << std::hex << (b >> 4) << (b & 15) << ' ';
+    hex.close();
+    Folder ctrl(host);
+    std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+    pDrive->eModel = P4L60MAX;
+    reinterpret_cast<unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify)[261] |= 0x08;
+    LogDbgDataCmdHdr(ctrl.c_str());
+    const QPX_STATUS eResult = GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
+    EXPECT_EQ(eResult, c.nFile ? QPX_STATUS_SUCCESS : QPX_STATUS_INVALID_PARAMETER) << c.uiLength;
+    EXPECT_EQ(ReadAll(ctrl / "nvmelog_E1.bin"), Pattern(0xE1, 2820));
+    if (c.nFile)
+      EXPECT_EQ(ReadAll(ctrl / "nvmelog_E9.bin"), log.substr(0, c.nFile)) << c.uiLength;
+    else
+      EXPECT_FALSE(fs::exists(ctrl / "nvmelog_E9.bin")) << c.uiLength;
+    EXPECT_FALSE(fs::exists(ctrl / "nvmelog_E7.bin"));
+    // The panic dump goes through the telemetry reader; its failure is a row.
+    const std::string csv = ReadAll(ctrl / "debug_data_cmd_status_info.csv");
+    EXPECT_EQ(csv.find(",VU_PANIC_LOG,") != std::string::npos,
+              GetTelemetryLog(pDrive.get(), (ctrl.str() + "/t.bin").c_str(), 0x08) != QPX_STATUS_SUCCESS);
+  }
+}
+
+TEST(GetHolvenarkLogs, ThreeFAhDumpsAndNothingFromARejectedOne) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);
+    cJSON_AddItemToObject(drive, "faults", cJSON_Parse(R"({"fail": [{"nvme_opcode": "0xFA", "sub": "0x55"}]})"));
+  });
+  Folder main(host, "main"), ctrl(host, "ctrl");
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  pDrive->eModel = P8P70MAX;
+  host.ClearTrace();
+  EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl.c_str(), nullptr, 0), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(Files(ctrl.str()), (std::set<std::string>{"nvmelog_FA_4F.bin", "nvmelog_FA_54.bin"}));
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA_4F.bin"), Pattern(0x4F, 408));
+  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA_54.bin"), Pattern(0x54, 11264));
+  std::vector<std::vector<uint32_t>> sent;  // CDW10, CDW12, CDW13
+  for (const sim::TRACE_RECORD& r : host.Trace("nvme")) sent.push_back({Dword(r, 10), Dword(r, 12), Dword(r, 13)});
+  EXPECT_EQ(sent, (std::vector<std::vector<uint32_t>>{{0x4F, 408, 0}, {0x55, 5112, 0}, {0x54, 11264, 0xFFFFFFFFu}}));
+  EXPECT_EQ(GetHolvenarkVUData(pDrive.get(), ctrl.c_str(), "x.bin", 0x55, 5112, nullptr), QPX_STATUS_COMMAND_FAILED);
+}
+
+TEST(GetGenericLogs, ServedModelsAppendTheirThreeLogs) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    WithLogs({{"0x04", R"({"size": 4096})"}})(root);
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);
+    cJSON_AddItemToObject(drive, "faults", cJSON_Parse(R"({"fail": [{"nvme_opcode": 2, "sub": "0x05"}]})"));
+  });
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  for (DRIVE_MODEL eModel : {P4J30MAX, P4L60PRO}) {
+    Folder ctrl(host, std::to_string(eModel).c_str());
+    LogDbgDataCmdHdr(ctrl.c_str());
+    pDrive->eModel = eModel;
+    EXPECT_EQ(GetGenericLogs(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(ReadAll(ctrl / "changed_namespace_log.bin"), Pattern(0x04, 4096));
+    EXPECT_EQ(fs::file_size(ctrl / "drive_self_test.bin"), 4096u);
+    EXPECT_FALSE(fs::exists(ctrl / "command_effects_log.bin"));
+    const std::string csv = ReadAll(ctrl / "debug_data_cmd_status_info.csv");
+    EXPECT_NE(csv.find("NVME_CMD_EFFECTS_LOG"), std::string::npos) << csv;
+  }
+  Folder other(host, "other");
+  pDrive->eModel = P8S90PRO;
+  host.ClearTrace();
+  EXPECT_EQ(GetGenericLogs(pDrive.get(), other.c_str()), QPX_STATUS_SUCCESS);
+  EXPECT_TRUE(Files(other.str()).empty());
+  EXPECT_TRUE(host.Trace("nvme").empty());
 }
 
 }  // namespace
