@@ -1,0 +1,138 @@
+// Benchmark of the debug-data command: `qpxcli -P dd -n <drive>` on each of
+// the maker's drives of a fresh demonstration host, on the modelled clock. For each run:
+// exit status, modelled host time (whole run and collection), the drive
+// commands of the collection, the peak memory of the qpxcli process, and
+// per NVMe log page of the collection the Get Log Page commands, the bytes
+// read and the (log, offset) pairs read more than once. Targets (exit status
+// 1 when missed): every run ends with 0; no (log, offset) read twice except
+// the streamed logs (F6h-FFh, read piece after piece at offset 0, drained
+// first on the partner's drives) and the persistent event log (its context
+// is released, established and read); peak memory below the largest log plus
+// 16 MiB.
+//
+//     build/main/bench_debug_data
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/qpxcli_runner.h"
+#include "sim/sim_clock.h"
+#include "sim_fixture.h"
+
+namespace {
+
+const char* const kDrives[] = {
+    "vmhba1",
+    "vmhba2",
+    "/vmfs/devices/disks/naa.5e83a97300045b20",
+    "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____",
+    "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_H820DC_960GB_________________H8DC1947A0213_______",
+};
+
+// Runs qpxcli in strDir with its output discarded; exit status and peak
+// resident memory in KiB.
+bool RunMeasured(const std::string& strDir, const std::vector<std::string>& args, int* pnExit, long* plMaxRssKiB) {
+  const std::string path = e2e::QpxcliPath();
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(strDir);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  std::filesystem::current_path(previous);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  *pnExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  *plMaxRssKiB = usage.ru_maxrss;
+  return true;
+}
+
+uint32_t Dword(const sim::TRACE_RECORD& r, int n) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<uint32_t>(std::strtoul(r.strBytes.substr((n * 4 + i) * 2, 2).c_str(), nullptr, 16));
+  return v;
+}
+
+bool RepeatsAllowed(int nLog) { return nLog >= 0xF6 || nLog == 0x0D; }
+
+struct LOG_FIGURES {
+  size_t nCommands = 0;
+  unsigned long long ullBytes = 0;
+  size_t nRepeats = 0;
+};
+
+bool Bench(const char* strDrive) {
+  simtest::SimHost host;
+  const std::string work = host.Folder() + "/work";
+  std::filesystem::create_directories(work);
+  int nExit = -1;
+  long lMaxRss = 0;
+  if (!RunMeasured(work, {"-P", "dd", "-n", strDrive}, &nExit, &lMaxRss)) {
+    printf("%s: cannot run qpxcli\n", strDrive);
+    return false;
+  }
+  const sim::MODELLED_COUNTERS counters = sim::ReadModelledCounters();
+  std::map<int, LOG_FIGURES> logs;
+  std::map<std::pair<int, unsigned long long>, int> reads;
+  size_t nDriveCommands = 0;
+  unsigned long long ullCollectionUs = 0;
+  // The collection starts with the host facts ("uname -a"); the drive table
+  // was filled before it.
+  bool bCollecting = false;
+  for (const sim::TRACE_RECORD& r : host.Trace()) {
+    if (r.strKind == "program" && r.argv == std::vector<std::string>{"uname", "-a"}) bCollecting = true;
+    if (!bCollecting) continue;
+    ullCollectionUs += r.ullCostUs;
+    if (r.strKind == "program" || r.strKind == "mgmt") continue;
+    ++nDriveCommands;
+    if (r.strKind != "nvme" || r.nOpcode != 0x02) continue;
+    const int nLog = static_cast<int>(Dword(r, 10) & 0xFF);
+    const unsigned long long ullOffset = static_cast<unsigned long long>(Dword(r, 13)) << 32 | Dword(r, 12);
+    LOG_FIGURES& f = logs[nLog];
+    ++f.nCommands;
+    f.ullBytes += r.ullLength;
+    if (++reads[{nLog, ullOffset}] > 1) ++f.nRepeats;
+  }
+  printf("%s\n  exit %d, modelled %.3f s (collection %.3f s), collection drive commands %zu, peak memory %ld KiB\n",
+         strDrive, nExit, counters.ullModelledUs / 1e6, ullCollectionUs / 1e6, nDriveCommands, lMaxRss);
+  bool bOk = nExit == 0;
+  unsigned long long ullLargest = 0;
+  for (const auto& l : logs) {
+    printf("  log %02Xh: %zu commands, %llu bytes, %zu repeated reads%s\n", l.first, l.second.nCommands,
+           l.second.ullBytes, l.second.nRepeats, RepeatsAllowed(l.first) && l.second.nRepeats ? " (streamed)" : "");
+    if (!RepeatsAllowed(l.first) && l.second.nRepeats) bOk = false;
+    if (l.second.ullBytes > ullLargest) ullLargest = l.second.ullBytes;
+  }
+  const long lLimitKiB = static_cast<long>((ullLargest >> 10) + (16 << 10));
+  // The peak includes the program itself; the target bounds what a run adds.
+  printf("  memory target: below %ld KiB\n", lLimitKiB);
+  return bOk && lMaxRss < lLimitKiB;
+}
+
+}  // namespace
+
+int main() {
+  bool bOk = true;
+  for (const char* strDrive : kDrives) bOk &= Bench(strDrive);
+  printf(bOk ? "targets met\n" : "TARGETS MISSED\n");
+  return bOk ? 0 : 1;
+}
