@@ -18,6 +18,11 @@
 // entry CDW13: unit x 512 bytes (CDW10 their dword count), byte j of entry i
 // is (i + j + 1) mod 256.
 //
+// A saved failure-analysis dump (the vendor-specific protocol's save, class
+// 8004h code 0Dh, counted in "vendor_specific.fa_dumps"): D2h CDW10 13FF0000h
+// reads its 20,480-byte piece CDW12 / 4096 (0 to 58), byte i of piece p is
+// (p + i) mod 256; before any save the read is an invalid field.
+//
 // Y3 and R7 keep their own D2h (nvme_vendor_specific.cpp).
 #include <algorithm>
 #include <string>
@@ -91,7 +96,21 @@ void SmiRead(const cJSON* pLog, const NVME_REQUEST& req, NVME_REPLY* pReply) {
   for (size_t j = 0; j < bytes; ++j) pReply->data[j] = static_cast<uint8_t>(req.Cdw(13) + j + 1);
 }
 
+const uint32_t kSavedDumpRead = 0x13FF0000u;
+const size_t kSavedDumpPieceBytes = 20480;
+const uint32_t kSavedDumpPieces = 59;
+
+void SavedDumpRead(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  const uint32_t piece = req.Cdw(12) / 4096;
+  if (JsonU64(JsonItem(drive.pEntry, "vendor_specific"), "fa_dumps") == 0 || req.Cdw(12) % 4096 ||
+      piece >= kSavedDumpPieces || req.uiLength < kSavedDumpPieceBytes)
+    return InvalidField(pReply);
+  pReply->data.assign(kSavedDumpPieceBytes, 0);
+  for (size_t i = 0; i < kSavedDumpPieceBytes; ++i) pReply->data[i] = static_cast<uint8_t>(piece + i);
+}
+
 void ControllerVendorRead(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY* pReply) {
+  if (req.Cdw(10) == kSavedDumpRead) return SavedDumpRead(drive, req, pReply);
   if (const cJSON* phison = JsonItem(drive.pEntry, "phison_log"))
     PhisonRead(phison, req, pReply);
   else if (const cJSON* smi = JsonItem(drive.pEntry, "smi_log"))

@@ -338,6 +338,39 @@ TEST(GetVendorSpecificLogs, PanicDumpsFollowTheIdentifyMaskAndSize) {
   }
 }
 
+// P1U70IT: C5h of 512 bytes; C7h after a saved dump, kept whole under
+// another name and in 59 partitions.
+TEST(GetVendorSpecificLogs, SavedDumpOfP1U70ITGoesToItsPartitions) {
+  for (bool bSaveFails : {false, true}) {
+    std::string strScript = bSaveFails ? R"(, "vendor_specific": {"script": {"class": "0x8004", "code": 13, "status": 5}})" : "";
+    simtest::SimHost host(R"({"drives": [{"id": "n", "type": "nvme", "adapter": "vmhba4", "model": "QVFDNF41T9TNM-01",
+        "serial": "S1", "firmware": "F1", "pci": {"vendor": "0x1f31", "device": "0x6001"},
+        "namespaces": [{"id": 1, "blocks": 1000000, "lbaf": 0}],
+        "nvme_logs": {"0xC5": {"size": 65536}, "0xD6": {"size": 4096}})" + strScript + "}]}");
+    Folder ctrl(host);
+    std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba4");
+    ASSERT_EQ(pDrive->eModel, P1U70IT);
+    GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
+    EXPECT_EQ(ReadAll(ctrl / "nvmelog_C5.bin"), Pattern(0xC5, 512));
+    EXPECT_EQ(ReadAll(ctrl / "nvmelog_D6.bin"), Pattern(0xD6, 4096));
+    EXPECT_FALSE(fs::exists(ctrl / "nvmelog_C7.bin"));
+    if (bSaveFails) {
+      EXPECT_FALSE(fs::exists(ctrl / "nvmelog_0xD2.bin"));
+      EXPECT_FALSE(fs::exists(ctrl / "nvmelog_0xD2"));
+      continue;
+    }
+    std::string whole;
+    for (int p = 0; p < 59; ++p) {
+      std::string piece(20480, '\0');
+      for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(p + i);
+      EXPECT_EQ(ReadAll(ctrl / ("nvmelog_0xD2/partition_" + std::to_string(p) + ".bin").c_str()), piece) << p;
+      whole += piece;
+    }
+    EXPECT_EQ(ReadAll(ctrl / "nvmelog_0xD2.bin"), whole);
+    EXPECT_EQ(Files(ctrl.str() + "/nvmelog_0xD2").size(), 59u);
+  }
+}
+
 TEST(GetVendorSpecificLogs, TirnelTableTakesE9hByItsHeaderLength) {
   const struct {
     uint32_t uiLength;
