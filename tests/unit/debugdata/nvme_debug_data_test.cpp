@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "debugdata/debug_data_files.h"
 #include "debugdata/nvme_debug_data.h"
 #include "debugdata/nvme_partner_logs.h"
@@ -285,25 +286,30 @@ TEST(GetVendorSpecificLogs, ModelsChooseTheirRowsAndEmptyLogsAreListed) {
   std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
   const struct {
     DRIVE_MODEL eModel;
+    bool bSkipEventLog;
     std::set<std::string> files;
     QPX_STATUS eResult;
   } cases[] = {
-      {Y6, {"nvmelog_C0.bin"}, QPX_STATUS_SUCCESS},
+      {Y6, false, {"nvmelog_C0.bin"}, QPX_STATUS_SUCCESS},
       // D6h holds only zeroes: listed, not kept; the last word is the Phison
       // log's, whose vendor opcodes this drive lacks.
-      {P1W50, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt", "Sabv"},
+      {P1W50, false, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt", "Sabv"},
        QPX_STATUS_NVME_ERROR_INVALID_OPCODE},
-      {P1Z40, {"nvmelog_C8.bin", "nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"},
+      {P1W50, true, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"}, QPX_STATUS_INVALID_PARAMETER},
+      {P1Z40, false, {"nvmelog_C8.bin", "nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"},
        QPX_STATUS_INVALID_PARAMETER},
-      {P3H30, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"}, QPX_STATUS_INVALID_PARAMETER},
+      {P3H30, false, {"nvmelog_D0.bin", "nvmelog_C7.bin", "empty_logs_list.txt"}, QPX_STATUS_INVALID_PARAMETER},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    Folder ctrl(host, std::to_string(c.eModel).c_str());
+    Folder ctrl(host, ("case" + std::to_string(n++)).c_str());
     pDrive->eModel = c.eModel;
+    LogSettingInfo.bSkipEventLog = c.bSkipEventLog;
     EXPECT_EQ(GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0), c.eResult) << c.eModel;
     EXPECT_EQ(Files(ctrl.str()), c.files) << c.eModel;
   }
-  Folder p1z40(host, std::to_string(P1Z40).c_str());
+  LogSettingInfo.bSkipEventLog = false;
+  Folder p1z40(host, "case3");
   EXPECT_EQ(ReadAll(p1z40 / "nvmelog_C8.bin"), Pattern(0xC8, 65536));
   EXPECT_EQ(ReadAll(p1z40 / "empty_logs_list.txt"), "Log file nvmelog_D6.bin is empty may contain all 0x00 or 0xFF's\n");
 }
