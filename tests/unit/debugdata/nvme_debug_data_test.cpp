@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,11 @@
 #include "debugdata/nvme_vendor_dumps.h"
 #include "drive/drive_enumeration.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::set<std::string> Files(const fs::path& dir) {
   std::set<std::string> names;
@@ -128,7 +121,7 @@ TEST(DumpDriveInfoNVME, WritesIdentityStatusAndValidNamespaces) {
   nvme.aNamespaces[1].lba_formats[0] = NVME_NS_LBA_FORMAT{};
   ASSERT_EQ(DumpDriveInfoNVME(out.c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
   const std::string blanks(23, ' ');
-  EXPECT_EQ(ReadAll(out / "drive-info.txt"),
+  EXPECT_EQ(ReadTextFile(out / "drive-info.txt"),
             "********************\nDrive Info\n********************\n"
             "Device Name          : vmhba7\n"
             "Model No             : QVFDNF41T9TNL-01\n"
@@ -171,7 +164,7 @@ TEST(DumpDriveInfoNVME, WritesIdentityStatusAndValidNamespaces) {
     pDrive->bIsPanicDumpExists = c.bPanic;
     nvme.eWriteCacheStatus = c.eCache;
     ASSERT_EQ(DumpDriveInfoNVME(out.c_str(), pDrive.get()), QPX_STATUS_SUCCESS);
-    EXPECT_NE(ReadAll(out / "drive-info.txt").find(c.strLines), std::string::npos) << c.nStatus;
+    EXPECT_NE(ReadTextFile(out / "drive-info.txt").find(c.strLines), std::string::npos) << c.nStatus;
   }
   EXPECT_EQ(DumpDriveInfoNVME((out.str() + "/missing").c_str(), pDrive.get()), QPX_STATUS_INSUFFICIENT_RESOURCES);
 }
@@ -187,11 +180,11 @@ TEST(GetDebugDataNVME, PartnerDriveGetsItsStreamedLogsAndThePciList) {
   EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl.c_str(), os.c_str(), 0), QPX_STATUS_SUCCESS);
   EXPECT_EQ(Files(main.str()), (std::set<std::string>{"drive-info.txt"}));
   EXPECT_EQ(Files(os.str()), (std::set<std::string>{"pci_device_list.txt"}));
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_F7.bin"), StreamPiece(0xF7, 1) + StreamPiece(0xF7, 2));
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_F7.bin"), StreamPiece(0xF7, 1) + StreamPiece(0xF7, 2));
   // Without an early end the reader keeps the end mark and starts over.
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA.bin"),
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_FA.bin"),
             StreamPiece(0xFA, 1) + StreamPiece(0xFA, 2) + kEndPiece + StreamPiece(0xFA, 1));
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FB.bin"), StreamPiece(0xFB, 1));
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_FB.bin"), StreamPiece(0xFB, 1));
   const std::map<std::string, size_t> sizes = {{"nvmelog_F9.bin", 8192},  {"nvmelog_FC.bin", 8192},
                                                {"nvmelog_FD.bin", 8192},  {"nvmelog_FE.bin", 64 * 4096},
                                                {"nvmelog_FF.bin", 16 * 4096}};
@@ -229,7 +222,7 @@ TEST(PartnerReaders, CutAtTheirReadCountsAndStopOnFailures) {
   EXPECT_EQ(LogReads(host)[0xF7], 256);  // 512 KiB drained, 512 KiB read
   // The one-read reader writes its piece even when it is the end mark.
   EXPECT_EQ(FirmwareErrorStatsLogSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FB.bin"), kEndPiece);
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_FB.bin"), kEndPiece);
   EXPECT_NE(LastEventLogSolvarin(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
   EXPECT_FALSE(fs::exists(ctrl / "nvmelog_FE.bin"));
   // A failed drain ends the reader before its own reads.
@@ -245,7 +238,7 @@ TEST(GetDrevikLog, AppendsPiecesUpToTheEndMark) {
   std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
   pDrive->eModel = P4J30MAX;
   EXPECT_EQ(GetDrevikLog(pDrive.get(), ctrl.c_str(), 0xF8, "nvmelog_F8.bin"), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_F8.bin"), StreamPiece(0xF8, 1) + StreamPiece(0xF8, 2) + StreamPiece(0xF8, 3));
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_F8.bin"), StreamPiece(0xF8, 1) + StreamPiece(0xF8, 2) + StreamPiece(0xF8, 3));
   EXPECT_EQ(GetDrevikLog(pDrive.get(), ctrl.c_str(), 0xF6, "nvmelog_F6.bin"), QPX_STATUS_SUCCESS);
   EXPECT_FALSE(fs::exists(ctrl / "nvmelog_F6.bin"));
   // A log the drive does not have fails at its first read: no file.
@@ -310,8 +303,8 @@ TEST(GetVendorSpecificLogs, ModelsChooseTheirRowsAndEmptyLogsAreListed) {
   }
   LogSettingInfo.bSkipEventLog = false;
   Folder p1z40(host, "case3");
-  EXPECT_EQ(ReadAll(p1z40 / "nvmelog_C8.bin"), Pattern(0xC8, 65536));
-  EXPECT_EQ(ReadAll(p1z40 / "empty_logs_list.txt"), "Log file nvmelog_D6.bin is empty may contain all 0x00 or 0xFF's\n");
+  EXPECT_EQ(ReadTextFile(p1z40 / "nvmelog_C8.bin"), Pattern(0xC8, 65536));
+  EXPECT_EQ(ReadTextFile(p1z40 / "empty_logs_list.txt"), "Log file nvmelog_D6.bin is empty may contain all 0x00 or 0xFF's\n");
 }
 
 TEST(GetVendorSpecificLogs, PanicDumpsFollowTheIdentifyMaskAndSize) {
@@ -357,8 +350,8 @@ TEST(GetVendorSpecificLogs, SavedDumpOfP1U70ITGoesToItsPartitions) {
     std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba4");
     ASSERT_EQ(pDrive->eModel, P1U70IT);
     GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
-    EXPECT_EQ(ReadAll(ctrl / "nvmelog_C5.bin"), Pattern(0xC5, 512));
-    EXPECT_EQ(ReadAll(ctrl / "nvmelog_D6.bin"), Pattern(0xD6, 4096));
+    EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_C5.bin"), Pattern(0xC5, 512));
+    EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_D6.bin"), Pattern(0xD6, 4096));
     EXPECT_FALSE(fs::exists(ctrl / "nvmelog_C7.bin"));
     if (bSaveFails) {
       EXPECT_FALSE(fs::exists(ctrl / "nvmelog_0xD2.bin"));
@@ -369,10 +362,10 @@ TEST(GetVendorSpecificLogs, SavedDumpOfP1U70ITGoesToItsPartitions) {
     for (int p = 0; p < 59; ++p) {
       std::string piece(20480, '\0');
       for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(p + i);
-      EXPECT_EQ(ReadAll(ctrl / ("nvmelog_0xD2/partition_" + std::to_string(p) + ".bin").c_str()), piece) << p;
+      EXPECT_EQ(ReadTextFile(ctrl / ("nvmelog_0xD2/partition_" + std::to_string(p) + ".bin").c_str()), piece) << p;
       whole += piece;
     }
-    EXPECT_EQ(ReadAll(ctrl / "nvmelog_0xD2.bin"), whole);
+    EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_0xD2.bin"), whole);
     EXPECT_EQ(Files(ctrl.str() + "/nvmelog_0xD2").size(), 59u);
   }
 }
@@ -398,14 +391,14 @@ TEST(GetVendorSpecificLogs, TirnelTableTakesE9hByItsHeaderLength) {
     LogDbgDataCmdHdr(ctrl.c_str());
     const QPX_STATUS eResult = GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
     EXPECT_EQ(eResult, c.nFile ? QPX_STATUS_SUCCESS : QPX_STATUS_INVALID_PARAMETER) << c.uiLength;
-    EXPECT_EQ(ReadAll(ctrl / "nvmelog_E1.bin"), Pattern(0xE1, 2820));
+    EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_E1.bin"), Pattern(0xE1, 2820));
     if (c.nFile)
-      EXPECT_EQ(ReadAll(ctrl / "nvmelog_E9.bin"), log.substr(0, c.nFile)) << c.uiLength;
+      EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_E9.bin"), log.substr(0, c.nFile)) << c.uiLength;
     else
       EXPECT_FALSE(fs::exists(ctrl / "nvmelog_E9.bin")) << c.uiLength;
     EXPECT_FALSE(fs::exists(ctrl / "nvmelog_E7.bin"));
     // The panic dump goes through the telemetry reader; its failure is a row.
-    const std::string csv = ReadAll(ctrl / "debug_data_cmd_status_info.csv");
+    const std::string csv = ReadTextFile(ctrl / "debug_data_cmd_status_info.csv");
     EXPECT_EQ(csv.find(",VU_PANIC_LOG,") != std::string::npos,
               GetTelemetryLog(pDrive.get(), (ctrl.str() + "/t.bin").c_str(), 0x08) != QPX_STATUS_SUCCESS);
   }
@@ -422,8 +415,8 @@ TEST(GetHolvenarkLogs, ThreeFAhDumpsAndNothingFromARejectedOne) {
   host.ClearTrace();
   EXPECT_EQ(GetDebugDataNVME(pDrive.get(), main.c_str(), ctrl.c_str(), nullptr, 0), QPX_STATUS_SUCCESS);
   EXPECT_EQ(Files(ctrl.str()), (std::set<std::string>{"nvmelog_FA_4F.bin", "nvmelog_FA_54.bin"}));
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA_4F.bin"), Pattern(0x4F, 408));
-  EXPECT_EQ(ReadAll(ctrl / "nvmelog_FA_54.bin"), Pattern(0x54, 11264));
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_FA_4F.bin"), Pattern(0x4F, 408));
+  EXPECT_EQ(ReadTextFile(ctrl / "nvmelog_FA_54.bin"), Pattern(0x54, 11264));
   std::vector<std::vector<uint32_t>> sent;  // CDW10, CDW12, CDW13
   for (const sim::TRACE_RECORD& r : host.Trace("nvme")) sent.push_back({Dword(r, 10), Dword(r, 12), Dword(r, 13)});
   EXPECT_EQ(sent, (std::vector<std::vector<uint32_t>>{{0x4F, 408, 0}, {0x55, 5112, 0}, {0x54, 11264, 0xFFFFFFFFu}}));
@@ -442,10 +435,10 @@ TEST(GetGenericLogs, ServedModelsAppendTheirThreeLogs) {
     LogDbgDataCmdHdr(ctrl.c_str());
     pDrive->eModel = eModel;
     EXPECT_EQ(GetGenericLogs(pDrive.get(), ctrl.c_str()), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(ReadAll(ctrl / "changed_namespace_log.bin"), Pattern(0x04, 4096));
+    EXPECT_EQ(ReadTextFile(ctrl / "changed_namespace_log.bin"), Pattern(0x04, 4096));
     EXPECT_EQ(fs::file_size(ctrl / "drive_self_test.bin"), 4096u);
     EXPECT_FALSE(fs::exists(ctrl / "command_effects_log.bin"));
-    const std::string csv = ReadAll(ctrl / "debug_data_cmd_status_info.csv");
+    const std::string csv = ReadTextFile(ctrl / "debug_data_cmd_status_info.csv");
     EXPECT_NE(csv.find("NVME_CMD_EFFECTS_LOG"), std::string::npos) << csv;
   }
   Folder other(host, "other");
