@@ -7,8 +7,8 @@
 // 1 when missed): every run ends with 0; no (log, offset) read twice except
 // the streamed logs (F6h-FFh, read piece after piece at offset 0, drained
 // first on the partner's drives) and the persistent event log (its context
-// is released, established and read); peak memory below the largest log plus
-// 16 MiB.
+// is released, established and read); peak memory (of the whole process)
+// below the package's largest file plus 16 MiB.
 //
 //     build/main/bench_debug_data
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,20 @@ uint32_t Dword(const sim::TRACE_RECORD& r, int n) {
   return v;
 }
 
+// The largest member of a tar archive (ustar headers: name at 0, size in
+// octal at 124, 512-byte blocks).
+unsigned long long LargestMember(const std::string& strArchive) {
+  std::ifstream in(strArchive, std::ios::binary);
+  unsigned long long ullLargest = 0;
+  char header[512];
+  while (in.read(header, sizeof header) && header[0] != '\0') {
+    const unsigned long long ullSize = std::strtoull(std::string(header + 124, 12).c_str(), nullptr, 8);
+    if (ullSize > ullLargest) ullLargest = ullSize;
+    in.seekg(static_cast<std::streamoff>((ullSize + 511) / 512 * 512), std::ios::cur);
+  }
+  return ullLargest;
+}
+
 bool RepeatsAllowed(int nLog) { return nLog >= 0xF6 || nLog == 0x0D; }
 
 struct LOG_FIGURES {
@@ -115,16 +130,15 @@ bool Bench(const char* strDrive) {
   printf("%s\n  exit %d, modelled %.3f s (collection %.3f s), collection drive commands %zu, peak memory %ld KiB\n",
          strDrive, nExit, counters.ullModelledUs / 1e6, ullCollectionUs / 1e6, nDriveCommands, lMaxRss);
   bool bOk = nExit == 0;
-  unsigned long long ullLargest = 0;
   for (const auto& l : logs) {
     printf("  log %02Xh: %zu commands, %llu bytes, %zu repeated reads%s\n", l.first, l.second.nCommands,
            l.second.ullBytes, l.second.nRepeats, RepeatsAllowed(l.first) && l.second.nRepeats ? " (streamed)" : "");
     if (!RepeatsAllowed(l.first) && l.second.nRepeats) bOk = false;
-    if (l.second.ullBytes > ullLargest) ullLargest = l.second.ullBytes;
   }
+  // The largest log is the largest file of the package.
+  const unsigned long long ullLargest = LargestMember(work + "/dd.tar");
   const long lLimitKiB = static_cast<long>((ullLargest >> 10) + (16 << 10));
-  // The peak includes the program itself; the target bounds what a run adds.
-  printf("  memory target: below %ld KiB\n", lLimitKiB);
+  printf("  largest file %llu bytes; memory target: below %ld KiB\n", ullLargest, lLimitKiB);
   return bOk && lMaxRss < lLimitKiB;
 }
 
