@@ -2,6 +2,8 @@
 // "pci_devices" and the NVMe drives' "pci" members, sorted by address.
 //   lspci      "<address> <class>: <name> [<adapter>]"
 //   lspci -n   "<address> Class <cccc>: <vvvv>:<dddd> [<adapter>]"
+//   lspci -n -s <bus:dev.func>  the functions at that address, in any
+//              domain: "<address> <cccc>: <vvvv>:<dddd>"
 //   lspci -d   each function's line followed by its 256-byte configuration
 //              space, 16 lines of "<offset>: <16 bytes>"
 // The configuration space is synthesised at the PCI offsets: identifiers,
@@ -12,6 +14,7 @@
 // port; left out of the list with pci.pcie_capability false).
 #include <algorithm>
 #include <cstdio>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -21,17 +24,11 @@
 #include "sim/host_programs.h"
 #include "sim/host_state.h"
 #include "sim/json_util.h"
+#include "sim/pci_functions.h"
 
 namespace sim {
 
 namespace {
-
-struct PCI_FUNCTION {
-  std::string strAddress, strName, strAdapter;
-  uint16_t usVendor, usDevice;
-  uint32_t uiClass;  // 24-bit class code
-  std::vector<uint8_t> config;
-};
 
 const size_t kConfigSize = 256;
 
@@ -85,7 +82,9 @@ std::vector<uint8_t> ConfigSpace(const cJSON* pci, bool nvme) {
   return c;
 }
 
-std::vector<PCI_FUNCTION> Functions() {
+}  // namespace
+
+std::vector<PCI_FUNCTION> PciFunctions() {
   std::vector<PCI_FUNCTION> out;
   const cJSON* list = JsonItem(State(), "pci_devices");
   for (const cJSON* e = cJSON_IsArray(list) ? list->child : nullptr; e; e = e->next)
@@ -104,6 +103,17 @@ std::vector<PCI_FUNCTION> Functions() {
   return out;
 }
 
+namespace {
+
+// "-s <bus>:<device>.<function>" (or with the domain in front) names the
+// function at that address in any domain; hexadecimal digits in either case.
+bool AddressNames(const std::string& strAddress, const std::string& strSlot) {
+  const size_t n = strSlot.size();
+  if (strAddress.size() < n || strcasecmp(strAddress.c_str() + strAddress.size() - n, strSlot.c_str()) != 0)
+    return false;
+  return strAddress.size() == n || strAddress[strAddress.size() - n - 1] == ':';
+}
+
 std::string AdapterSuffix(const PCI_FUNCTION& f) { return f.strAdapter.empty() ? "" : " [" + f.strAdapter + "]"; }
 
 int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
@@ -112,8 +122,10 @@ int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_
     return 1;
   }
   bool numeric = false, dump = false, ids = false;
+  std::string strSlot;
   for (size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-n") numeric = true;
+    else if (argv[i] == "-s" && i + 1 < argv.size()) strSlot = argv[++i];
     else if (argv[i] == "-d") dump = true;
     else if (argv[i] == "-p") ids = true;
     else {
@@ -122,11 +134,15 @@ int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_
     }
   }
   std::string& o = *pOutput;
-  for (const PCI_FUNCTION& f : Functions()) {
+  for (const PCI_FUNCTION& f : PciFunctions()) {
+    if (!strSlot.empty() && !AddressNames(f.strAddress, strSlot)) continue;
     char line[160];
     if (ids)  // "<address> <vendor>:<device> ... <adapter>"
       std::snprintf(line, sizeof line, "%s %04x:%04x V %s", f.strAddress.c_str(), f.usVendor, f.usDevice,
                     f.strAdapter.empty() ? "-" : f.strAdapter.c_str());
+    else if (numeric && !strSlot.empty())  // one function: "<address> <cccc>: <vvvv>:<dddd>"
+      std::snprintf(line, sizeof line, "%s %04x: %04x:%04x", f.strAddress.c_str(), f.uiClass >> 8, f.usVendor,
+                    f.usDevice);
     else if (numeric)
       std::snprintf(line, sizeof line, "%s Class %04x: %04x:%04x", f.strAddress.c_str(), f.uiClass >> 8, f.usVendor,
                     f.usDevice);

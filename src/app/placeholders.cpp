@@ -7,20 +7,8 @@
 #include "cli/json_printers.h"
 #include "debugdata/debug_data_files.h"
 #include "debugdata/nvme_standard_logs.h"
-#include "debugdata/pcie_mailbox_log.h"
 #include "debugdata/sas_debug_data.h"
 #include "debugdata/sata_standard_logs.h"
-
-namespace {
-
-QPX_STATUS ReportNotBuilt() {
-  PrintErrorMessageCommon(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, nullptr, gbIsSuppressSet, gfp);
-  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-}
-
-}  // namespace
-
-QPX_STATUS RetrievePCIEData(int, int, int, char*) { return ReportNotBuilt(); }
 
 // The drive parts of a debug-data package. The NVMe stand-in writes the
 // status file header and, at level ALL, the PCI device list.
@@ -31,3 +19,6 @@ QPX_STATUS CollectNVMEStandardLogs(PDRIVE_INFO, const char*, const char* strCtrl
 }
 QPX_STATUS GetTelemetryLog(PDRIVE_INFO, const char*, unsigned char) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 void CollectSATAStandardLogs(PDRIVE_INFO, const char*, const char*) {}
+// drive-info.txt of an NVMe record (the NVMe debug-data issue builds it);
+// the stand-in writes nothing.
+QPX_STATUS DumpDriveInfoNVME(const char*, PDRIVE_INFO) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

@@ -360,6 +360,34 @@ constexpr uint16_t kTcgHostSessionNumber = 0x4851;  // placeholder
 // root). PLACEHOLDER: the install folder was not given; set the host's one.
 constexpr char kRaidLibraryPath[] = "/opt/quvera/lib/libstorelib.so";  // placeholder
 
+// The PCI access library (configuration space of the PCIe mailbox), opened
+// by this absolute path only. PLACEHOLDER: the host's folder of the library.
+constexpr char kPciLibraryPath[] = "/lib/libpci.so";  // placeholder
+
+// ---- PCIe mailbox of the Drevik family ----------------------------------------
+
+// Vendor registers of the controller's configuration space (32-bit).
+constexpr int kDrevikRegWindowCommand = 0x54;   // 2, bits 8-15 = window address bits 32-39
+constexpr int kDrevikRegWindowAddress = 0x58;   // window address bits 0-31
+constexpr int kDrevikRegWindowAddressHigh = 0x5C;
+constexpr int kDrevikRegWindowData = 0x60;      // the word at the window address
+constexpr int kDrevikRegMailboxControl = 0x64;  // 1 begin, 2 submit
+constexpr int kDrevikRegMailboxData = 0x68;     // command words in, first reply word out
+constexpr int kDrevikRegMailboxStatus = 0x6C;   // bits 0-15 done (1), bits 16-31 count
+constexpr uint32_t kDrevikWindowRead = 2;
+constexpr uint32_t kDrevikMailboxBegin = 1;
+constexpr uint32_t kDrevikMailboxSubmit = 2;
+constexpr uint32_t kDrevikMailboxDone = 1;
+constexpr uint32_t kDrevikMailboxTimeoutCount = 1000;  // bits 16-31 at this value: timed out
+// Task identifiers and opcodes of the mailbox commands this program sends.
+constexpr uint32_t kDrevikTaskController = 0;  // DREVIK_CTRL_MGR_TASKID
+constexpr uint32_t kDrevikTaskPcie = 2;        // DREVIK_PCIE_MGR_TASKID
+constexpr uint32_t kDrevikOpcodePrepare = 0x4043;
+constexpr uint32_t kDrevikPrepareParameter = 0x1002EFF4;
+constexpr uint32_t kDrevikOpcodeDumpEventLog = 8;  // VIPC_DUMP_EVENT_LOG
+// Bytes of controller memory the event-log dump covers.
+constexpr uint32_t kDrevikEventLogBytes = 524288;
+
 // ---- NVMe firmware and physical capacity guards -----------------------------
 
 // CDW12 of the firmware image download and commit to slot 1 of P8M60MAX and

@@ -14,6 +14,8 @@
 //   NVMe management PlatformMgmtInit, PlatformMgmtInvoke, PlatformMgmtDestroy
 //                   (declared in vmk_mgmt.h), PlatformNvmePassthruCarried
 //   Run-time libs   PlatformLibraryOpen, PlatformLibrarySymbol, PlatformLibraryClose
+//   PCI config      PlatformPciLoad, PlatformPciScan, PlatformPciReadLong,
+//                   PlatformPciWriteLong, PlatformPciCleanup, PlatformPciUnload
 //   Host paths      PlatformHostPath
 //   Time            PlatformSleepMs, PlatformTimeNow, PlatformMonotonicMs
 //   Digests         PlatformDigest
@@ -68,6 +70,34 @@ void* PlatformLibraryOpen(const char* pPath, int* pnError);
 // The address of an exported symbol of an open library, or null.
 void* PlatformLibrarySymbol(void* hLibrary, const char* pName);
 void PlatformLibraryClose(void* hLibrary);
+
+// ---- PCI configuration space -----------------------------------------------
+
+// One PCI function of a scan: hFunction names it to the read and write calls
+// until PlatformPciCleanup.
+typedef struct _PLATFORM_PCI_FUNCTION {
+  void* hFunction;
+  int nBus;
+  int nDevice;
+  int nFunction;
+} PLATFORM_PCI_FUNCTION;
+
+// Loads the host's PCI access library. 0; -1 when it cannot be opened
+// (*pnError, may be null, the system error number); -2 when an entry point
+// it needs is missing (nothing stays loaded).
+int PlatformPciLoad(int* pnError);
+// Makes the library's access, initialises it and scans the buses: the
+// functions found, in the library's order. False when nothing is loaded or
+// the access cannot be made.
+bool PlatformPciScan(std::vector<PLATFORM_PCI_FUNCTION>* pFunctions);
+// 32-bit configuration-space access of a scanned function at a byte offset
+// (a multiple of 4).
+uint32_t PlatformPciReadLong(void* hFunction, int nOffset);
+void PlatformPciWriteLong(void* hFunction, int nOffset, uint32_t uiValue);
+// Ends the scan's access; its function handles are invalid afterwards.
+void PlatformPciCleanup();
+// Closes the library (a scan still open is cleaned up first).
+void PlatformPciUnload();
 
 // ---- Host paths ------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // The real ESXi host: host programs through posix_spawn (program_spawn.h),
 // disk devices through open and ioctl(SG_IO), the VMkernel management library
-// linked on the host, run-time libraries through dlopen, digests through the
-// kernel crypto socket (AF_ALG), host paths unchanged.
+// linked on the host, run-time libraries (the PCI access library among them)
+// through dlopen, digests through the kernel crypto socket (AF_ALG), host
+// paths unchanged.
 #include "config/qpx_config.h"
 #include "platform/platform.h"
 #include "platform/program_spawn.h"
@@ -55,6 +56,101 @@ void* PlatformLibrarySymbol(void* hLibrary, const char* pName) {
 
 void PlatformLibraryClose(void* hLibrary) {
   if (hLibrary) dlclose(hLibrary);
+}
+
+namespace {
+
+// The PCI access library's structures, declared here only as far as this
+// program reads them: the head of the access (up to its device list) and
+// the head of a device (link and location).
+struct LIBPCI_DEV {
+  LIBPCI_DEV* next;
+  uint16_t usDomain;
+  uint8_t bus, dev, func;
+};
+struct LIBPCI_ACCESS {
+  unsigned int uiMethod;
+  int nWriteable;
+  int nBusCentric;
+  char* strIdFileName;
+  int nFreeIdName;
+  int nNumericIds;
+  unsigned int uiLookupMode;
+  int nDebugging;
+  void (*pfnError)(char*, ...);
+  void (*pfnWarning)(char*, ...);
+  void (*pfnDebug)(char*, ...);
+  LIBPCI_DEV* devices;
+};
+
+typedef LIBPCI_ACCESS* (*PCI_ALLOC_FN)();
+typedef void (*PCI_ACCESS_FN)(LIBPCI_ACCESS*);
+typedef uint32_t (*PCI_READ_LONG_FN)(LIBPCI_DEV*, int);
+typedef int (*PCI_WRITE_LONG_FN)(LIBPCI_DEV*, int, uint32_t);
+
+struct LIBPCI {
+  void* hLibrary;
+  PCI_ALLOC_FN pfnAlloc;
+  PCI_ACCESS_FN pfnInit, pfnScanBus, pfnCleanup;
+  PCI_READ_LONG_FN pfnReadLong;
+  PCI_WRITE_LONG_FN pfnWriteLong;
+  LIBPCI_ACCESS* pAccess;
+};
+LIBPCI gPci;
+
+template <typename FN>
+FN PciSymbol(const char* strName) {
+  return reinterpret_cast<FN>(PlatformLibrarySymbol(gPci.hLibrary, strName));
+}
+
+}  // namespace
+
+int PlatformPciLoad(int* pnError) {
+  if (gPci.hLibrary) return 0;
+  gPci.hLibrary = PlatformLibraryOpen(qpxconfig::kPciLibraryPath, pnError);
+  if (!gPci.hLibrary) return -1;
+  gPci.pfnAlloc = PciSymbol<PCI_ALLOC_FN>("pci_alloc");
+  gPci.pfnInit = PciSymbol<PCI_ACCESS_FN>("pci_init");
+  gPci.pfnScanBus = PciSymbol<PCI_ACCESS_FN>("pci_scan_bus");
+  gPci.pfnCleanup = PciSymbol<PCI_ACCESS_FN>("pci_cleanup");
+  gPci.pfnReadLong = PciSymbol<PCI_READ_LONG_FN>("pci_read_long");
+  gPci.pfnWriteLong = PciSymbol<PCI_WRITE_LONG_FN>("pci_write_long");
+  if (!gPci.pfnAlloc || !gPci.pfnInit || !gPci.pfnScanBus || !gPci.pfnCleanup || !gPci.pfnReadLong ||
+      !gPci.pfnWriteLong) {
+    PlatformPciUnload();
+    return -2;
+  }
+  return 0;
+}
+
+bool PlatformPciScan(std::vector<PLATFORM_PCI_FUNCTION>* pFunctions) {
+  pFunctions->clear();
+  if (!gPci.hLibrary || gPci.pAccess) return false;
+  gPci.pAccess = gPci.pfnAlloc();
+  if (!gPci.pAccess) return false;
+  gPci.pfnInit(gPci.pAccess);
+  gPci.pfnScanBus(gPci.pAccess);
+  for (LIBPCI_DEV* p = gPci.pAccess->devices; p; p = p->next) pFunctions->push_back({p, p->bus, p->dev, p->func});
+  return true;
+}
+
+uint32_t PlatformPciReadLong(void* hFunction, int nOffset) {
+  return gPci.pAccess && hFunction ? gPci.pfnReadLong(static_cast<LIBPCI_DEV*>(hFunction), nOffset) : 0xFFFFFFFFu;
+}
+
+void PlatformPciWriteLong(void* hFunction, int nOffset, uint32_t uiValue) {
+  if (gPci.pAccess && hFunction) gPci.pfnWriteLong(static_cast<LIBPCI_DEV*>(hFunction), nOffset, uiValue);
+}
+
+void PlatformPciCleanup() {
+  if (gPci.pAccess) gPci.pfnCleanup(gPci.pAccess);
+  gPci.pAccess = nullptr;
+}
+
+void PlatformPciUnload() {
+  PlatformPciCleanup();
+  if (gPci.hLibrary) PlatformLibraryClose(gPci.hLibrary);
+  gPci = LIBPCI{};
 }
 
 std::string PlatformHostPath(const char* pHostPath) { return pHostPath ? pHostPath : ""; }

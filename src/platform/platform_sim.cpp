@@ -12,6 +12,7 @@
 #include "sim/host_crypto.h"
 #include "sim/host_programs.h"
 #include "sim/nvme_mgmt.h"
+#include "sim/pci_config_space.h"
 #include "sim/raid_library_host.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_host.h"
@@ -46,6 +47,20 @@ void* PlatformLibraryOpen(const char* pPath, int* pnError) { return sim::Library
 void* PlatformLibrarySymbol(void* hLibrary, const char* pName) { return sim::LibrarySymbol(hLibrary, pName); }
 
 void PlatformLibraryClose(void* hLibrary) { sim::LibraryClose(hLibrary); }
+
+int PlatformPciLoad(int* pnError) { return sim::PciLoad(pnError); }
+
+bool PlatformPciScan(std::vector<PLATFORM_PCI_FUNCTION>* pFunctions) { return sim::PciScan(pFunctions); }
+
+uint32_t PlatformPciReadLong(void* hFunction, int nOffset) { return sim::PciReadLong(hFunction, nOffset); }
+
+void PlatformPciWriteLong(void* hFunction, int nOffset, uint32_t uiValue) {
+  sim::PciWriteLong(hFunction, nOffset, uiValue);
+}
+
+void PlatformPciCleanup() { sim::PciCleanup(); }
+
+void PlatformPciUnload() { sim::PciUnload(); }
 
 std::string PlatformHostPath(const char* pHostPath) { return sim::MapHostPath(pHostPath); }
 
