@@ -66,6 +66,7 @@ extern const NVME_HANDLER_SET gNvmeSelfTestHandlers;
 extern const NVME_HANDLER_SET gNvmePhysicalCapacityHandlers;
 extern const NVME_LOG_SET gNvmeSanitizeLog;
 extern const NVME_LOG_SET gNvmeZonedLogs;         // nvme_zoned_io.cpp
+extern const NVME_LOG_SET gNvmeWorkloadLog;       // nvme_workload_log.cpp
 extern const NVME_HANDLER_SET gNvmeZonedIoHandlers;
 // scsi_log_pages.cpp, scsi_diagnostics.cpp, scsi_mode_format.cpp,
 // scsi_media_commands.cpp, scsi_dask2.cpp
@@ -178,6 +179,7 @@ const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeSanitizeLog,
     &gNvmeVendorSmartLogs,
     &gNvmeZonedLogs,
+    &gNvmeWorkloadLog,
 };
 const size_t gnNvmeLogSets = sizeof gapNvmeLogSets / sizeof gapNvmeLogSets[0];
 

@@ -1,6 +1,8 @@
 #include "debugdata/debug_data_command.h"
 
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,8 @@
 #include "cli/progress_thread.h"
 #include "cli/run_globals.h"
 #include "debugdata/debug_data_collector.h"
+#include "debugdata/package_drive_check.h"
+#include "debugdata/temperature_check.h"
 
 namespace {
 
@@ -46,9 +50,52 @@ QPX_STATUS CollectWithProgress(char* strArchive, DEBUG_DATA_LEVEL eLevel, int nD
   return status;
 }
 
+// Longest path of a package in a folder that is checked.
+constexpr size_t kMaxPackagePath = 259;
+
+// The drive check of existing packages: one package file, or every regular
+// file of a folder (each reported on its own).
+QPX_STATUS CheckPackages(const char* strPath) {
+  struct stat st;
+  // A package file, or a name that is nothing: its check reports why.
+  if (stat(strPath, &st) != 0 || !S_ISDIR(st.st_mode)) return RunOSV(strPath);
+  DIR* pDir = opendir(strPath);
+  if (!pDir) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open the folder %s", strPath);
+    PrintErrorMessageCommon(QPX_STATUS_IO_ERROR, nullptr, "Unable to open the folder of packages", gbIsSuppressSet,
+                            gfp);
+    return QPX_STATUS_IO_ERROR;
+  }
+  while (const struct dirent* pEntry = readdir(pDir)) {
+    if (strcmp(pEntry->d_name, ".") == 0 || strcmp(pEntry->d_name, "..") == 0) continue;
+    const std::string strFile = std::string(strPath) + "/" + pEntry->d_name;
+    if (strFile.size() > kMaxPackagePath) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Package path %s is longer than %zu characters: not checked",
+                 strFile.c_str(), kMaxPackagePath);
+      continue;
+    }
+    if (stat(strFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) RunOSV(strFile.c_str());
+  }
+  closedir(pDir);
+  PrintErrorMessageCommon(QPX_STATUS_SUCCESS, nullptr, "Successfully performed drive check.", gbIsSuppressSet, gfp);
+  return QPX_STATUS_SUCCESS;
+}
+
+// The SATA models whose new package is checked after the collection.
+bool HasPackageCheck(const DRIVE_INFO* pDrive) {
+  if (pDrive->eDriveType != SATA) return false;
+  switch (pDrive->eModel) {
+    case S6K20ECO: case S6K20PRO: case S6K20MAX: case S6N30ECO: case S6N30PRO: case S6N30MAX: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
-QPX_STATUS DisplayDebugDataOption(char* strZipFile, DEBUG_DATA_LEVEL eLevel, bool, bool, int nDTS) {
+QPX_STATUS DisplayDebugDataOption(char* strZipFile, DEBUG_DATA_LEVEL eLevel, bool bRunOSV, bool bCheckTemp,
+                                  int nDTS) {
+  if (bCheckTemp) return CheckTemperatureEventsNVME(gpQuveraDrive, strZipFile);
+  if (bRunOSV && gcDriveName[0] == '\0') return CheckPackages(strZipFile);
   if (strstr(strZipFile, ".zip") || strstr(strZipFile, ".ZIP")) {
     DisplayResultCommon("Zip extension is not supported, Please try with Tar extension or without any extension",
                         gbIsSuppressSet, gfp);
@@ -66,6 +113,11 @@ QPX_STATUS DisplayDebugDataOption(char* strZipFile, DEBUG_DATA_LEVEL eLevel, boo
   QPX_STATUS status = CollectWithProgress(strArchive, eLevel, nDTS);
   if (status == QPX_STATUS_SUCCESS) {
     DisplayResultCommon("\nTar file is created on the specified location", gbIsSuppressSet, gfp);
+    // strArchive is the archive's name as made, ".tar" appended where needed.
+    if (bRunOSV && HasPackageCheck(gpQuveraDrive))
+      status = RunOSV(strArchive);
+    else if (bRunOSV)
+      DisplayResultCommon("\nSkipping OSV check as drive is not supported by the feature.", gbIsSuppressSet, gfp);
     PrintErrorMessageCommon(status, nullptr, kSuccessText, gbIsSuppressSet, gfp);
   } else if (status == QPX_STATUS_FAILED_TO_CREATE_ZIP) {
     if (!HostHasZip())
