@@ -224,13 +224,15 @@ QPX_STATUS RetrievePCIEData(int nBus, int nDevice, int nFunction, char* strZipFi
     PrintErrorMessageCommon(QPX_STATUS_MALLOC_FAILED, strLocation, kFailedText, gbIsSuppressSet, gfp);
     return QPX_STATUS_MALLOC_FAILED;
   }
-  PCI_INFO& pci = pDrive->NVMEDriveInfo.sPCIInfo;
-  if (!ReadIdentityFromLspci(strLocation, &pci.nVendorId, &pci.nDeviceId)) {
+  uint16_t usVendor = 0, usDevice = 0;
+  if (!ReadIdentityFromLspci(strLocation, &usVendor, &usDevice)) {
     PrintErrorMessageCommon(QPX_STATUS_COMMAND_FAILED, strLocation, "Unable to run lspci to get drive details",
                             gbIsSuppressSet, gfp);
     LogMessage(__func__, LOGLEVEL_DEBUG, "Failed to run lspci to get drive details");
     return QPX_STATUS_COMMAND_FAILED;
   }
+  pDrive->NVMEDriveInfo.sPCIInfo.nVendorId = usVendor;
+  pDrive->NVMEDriveInfo.sPCIInfo.nDeviceId = usDevice;
   snprintf(pDrive->strDriveId, sizeof(pDrive->strDriveId), "%s", strLocation);
   snprintf(pDrive->strModelNumber, sizeof(pDrive->strModelNumber), "%s", "UNKNOWN NVME");
   GetNVMEDriveModel(pDrive.get(), nullptr);

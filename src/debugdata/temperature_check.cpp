@@ -1,6 +1,5 @@
 #include "debugdata/temperature_check.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "base/buffer_utils.h"
 #include "base/printer.h"
 #include "base/text_utils.h"
+#include "cli/format_text.h"
 #include "cmdset/nvme_drive_checks.h"
 #include "cmdset/nvme_log_page.h"
 #include "record/debug_package_layouts.h"
@@ -23,16 +23,6 @@ constexpr unsigned int kMinPullSize = 1048576;
 constexpr unsigned int kMaxPullSize = 17240064;
 
 void Print(const std::string& strText) { DisplayResultCommon(strText.c_str(), gbIsSuppressSet, gfp); }
-
-std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* strFormat, ...) {
-  char strLine[512];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(strLine, sizeof(strLine), strFormat, args);
-  va_end(args);
-  return strLine;
-}
 
 unsigned int PullSize(const char* strText) {
   unsigned int uiSize = 0;
@@ -80,18 +70,18 @@ void ReportEvents(const unsigned char* pLog, unsigned int uiPullSize, int nWarni
     }
   }
   if (ulCritical > 0) {
-    Print(Format("Critical Temp.Threshold (%d C) reached %lu times, maximum temperature was: %d Celsius\n", nCritical,
-                 ulCritical, static_cast<int>(uiMaxCritical)));
+    Print(FormatText("Critical Temp.Threshold (%d C) reached %lu times, maximum temperature was: %d Celsius\n",
+                     nCritical, ulCritical, static_cast<int>(uiMaxCritical)));
   } else if (ulWarning > 0) {
-    Print(Format("Warning Temp.Threshold (%d C) reached %lu times, maximum temperature was: %d Celsius\n", nWarning,
-                 ulWarning, static_cast<int>(uiMaxWarning)));
+    Print(FormatText("Warning Temp.Threshold (%d C) reached %lu times, maximum temperature was: %d Celsius\n",
+                     nWarning, ulWarning, static_cast<int>(uiMaxWarning)));
   } else {
     Print("No event of temperature reaching Critical/Warning thresholds");
     const unsigned long long ullLogBytes = header.usNumEntries * 256ull + 8;
     if (ullLogBytes > uiPullSize) {
-      Print(Format("There is %u bytes of more data than what is read (%u), please re-run with:\n",
-                   static_cast<unsigned int>(ullLogBytes - uiPullSize), uiPullSize));
-      Print(Format("\tqpxcli -P %u -c -n /dev/nvmeX\n", header.Length));
+      Print(FormatText("There is %u bytes of more data than what is read (%u), please re-run with:\n",
+                       static_cast<unsigned int>(ullLogBytes - uiPullSize), uiPullSize));
+      Print(FormatText("\tqpxcli -P %u -c -n /dev/nvmeX\n", header.Length));
     }
   }
 }
@@ -112,12 +102,12 @@ QPX_STATUS CheckTemperatureEventsNVME(PDRIVE_INFO pDrive, const char* strPullSiz
   QPX_STATUS status = ReadThresholds(pDrive, &nWarning, &nCritical);
   std::unique_ptr<unsigned char, FreeDeleter> pLog(static_cast<unsigned char*>(calloc(1, uiPullSize)));
   if (!pLog) {
-    Print(Format("Failed to allocate buffer of size (%u) for temperature event log\n", uiPullSize));
+    Print(FormatText("Failed to allocate buffer of size (%u) for temperature event log\n", uiPullSize));
     PrintErrorMessageCommon(status, nullptr, nullptr, gbIsSuppressSet, gfp);
     return status;
   }
-  Print(Format("\nChecking for Critical(%u C) and Warning(%u C) temperature threshold events\n",
-               static_cast<unsigned int>(nCritical), static_cast<unsigned int>(nWarning)));
+  Print(FormatText("\nChecking for Critical(%u C) and Warning(%u C) temperature threshold events\n",
+                   static_cast<unsigned int>(nCritical), static_cast<unsigned int>(nWarning)));
   status = static_cast<QPX_STATUS>(
       NVMEGetLogPage(pDrive, kWorkloadLogId, pLog.get(), static_cast<int>(uiPullSize), 0, 0));
   if (status != QPX_STATUS_SUCCESS)

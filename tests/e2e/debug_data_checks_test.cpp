@@ -130,7 +130,8 @@ TEST(PackageDriveCheck, ChecksOnePackageOrEveryFileOfAFolder) {
   fs::create_directories(work.Dir() / "pk");
   MakePackage(work.Dir() / "pk", "a.tar", "SNA",
               ddtest::LogBytes({{1, 0x1, 0}, {2, 0x1, 0}, {3, 0x103, 8}, {4, 0x103, 0}}));
-  MakePackage(work.Dir() / "pk", "b.tar", "SNB", ddtest::LogBytes({{1, 0x1, 0}, {2, 0x1, 0}, {3, 0x1, 0}, {4, 0x1, 0}}));
+  MakePackage(work.Dir() / "pk", "b.tar", "SNB",
+              ddtest::LogBytes({{1, 0x1, 0}, {2, 0x1, 0}, {3, 0x1, 0}, {4, 0x1, 0}}));
   std::ofstream(work.Dir() / "pk" / "notes.txt") << "no package";
 
   e2e::RunResult r = e2e::RunQpxcli({"-P", "pk/a.tar", "-o"});
