@@ -19,6 +19,3 @@ QPX_STATUS CollectNVMEStandardLogs(PDRIVE_INFO, const char*, const char* strCtrl
 }
 QPX_STATUS GetTelemetryLog(PDRIVE_INFO, const char*, unsigned char) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }
 void CollectSATAStandardLogs(PDRIVE_INFO, const char*, const char*) {}
-// drive-info.txt of an NVMe record (the NVMe debug-data issue builds it);
-// the stand-in writes nothing.
-QPX_STATUS DumpDriveInfoNVME(const char*, PDRIVE_INFO) { return QPX_STATUS_COMMAND_NOT_SUPPORTED; }

@@ -20,6 +20,3 @@ QPX_STATUS DumpDriveInfoNVME(const char* strDir, PDRIVE_INFO pDrive);
 // strCtrlDir; the status of the last of the three (0 at once for a model
 // that keeps none).
 QPX_STATUS GetGenericLogs(PDRIVE_INFO pDrive, const char* strCtrlDir);
-
-// drive-info.txt of an NVMe drive record in the directory strFileName; 0 or 8.
-QPX_STATUS DumpDriveInfoNVME(const char* strFileName, PDRIVE_INFO pDrive);
