@@ -46,6 +46,7 @@ extern const NVME_HANDLER_SET gNvmeFeatureHandlers;
 extern const NVME_LOG_SET gNvmeEntryLogs;
 extern const NVME_LOG_SET gNvmeStandardLogs;
 extern const NVME_LOG_SET gNvmeVendorSmartLogs;  // nvme_vendor_smart_logs.cpp
+extern const NVME_LOG_SET gNvmePersistentEventLog;  // nvme_persistent_event_log.cpp
 extern const NVME_FEATURE_SET gNvmeStandardFeatures;
 extern const NVME_IDENTIFY_SET gNvmeZonedIdentify;
 // nvme_legacy_vendor.cpp, nvme_vendor_specific.cpp
@@ -176,6 +177,7 @@ const NVME_LOG_SET* const gapNvmeLogSets[] = {
     &gNvmeEntryLogs,
     &gNvmeRingLogs,
     &gNvmeStandardLogs,
+    &gNvmePersistentEventLog,
     &gNvmeSanitizeLog,
     &gNvmeVendorSmartLogs,
     &gNvmeZonedLogs,

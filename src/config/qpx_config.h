@@ -463,6 +463,11 @@ constexpr unsigned int kDrevikLogMaxReads = 51200;
 constexpr uint64_t kSmiMaxEntries = 16384;
 constexpr uint64_t kPhisonMaxPages = 1ull << 20;
 
+// ---- Debug data --------------------------------------------------------------
+// Largest persistent event log (its header's total length, bytes) that a
+// debug-data package reads; a longer one is recorded as failed, not read.
+constexpr uint64_t kPersistentEventLogMaxBytes = 256ull << 20;
+
 // ---- Zoned namespaces -----------------------------------------------------
 
 // Largest zone report buffer (descriptor count x 64 + 64 bytes) a report

@@ -16,6 +16,7 @@
 #include "base/printer.h"
 #include "cli/progress_thread.h"
 #include "cli/run_globals.h"
+#include "debugdata/debug_data_api.h"
 #include "debugdata/debug_data_collector.h"
 #include "debugdata/package_drive_check.h"
 #include "debugdata/temperature_check.h"
@@ -43,7 +44,7 @@ QPX_STATUS CollectWithProgress(char* strArchive, DEBUG_DATA_LEVEL eLevel, int nD
   pthread_t thread{};
   const bool bThread = pthread_create(&thread, nullptr, StartThread, &nStop) == 0;
   if (!bThread) printf("Error in Creating progress bar thread ");
-  QPX_STATUS status = GetDebugData(gpQuveraDrive, strArchive, eLevel, nDTS);
+  QPX_STATUS status = QPXGetDebugData(gpQuveraDrive, strArchive, eLevel, nDTS, strArchive);
   nStop = 1;
   if (bThread) pthread_join(thread, nullptr);
   fflush(stdout);

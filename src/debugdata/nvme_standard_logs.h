@@ -15,3 +15,8 @@ QPX_STATUS CollectNVMEStandardLogs(PDRIVE_INFO pDrive, const char* strMainDir, c
 // Appends telemetry log ucLogID (07h host-, 08h controller-initiated), header
 // and data, to the file strBuffer; 0 or the failure's status.
 QPX_STATUS GetTelemetryLog(PDRIVE_INFO pDrive, const char* strBuffer, unsigned char ucLogID);
+
+// Identify namespace data of each valid namespace, by its identifier, into
+// <strOutputDir>/identify_namespace_<id>_data.bin; a failed command adds its
+// status row. The status of the last namespace handled (0 when none).
+QPX_STATUS GetIdentifyNamespaceData(PDRIVE_INFO pDrive, const char* strOutputDir);

@@ -60,6 +60,30 @@ std::set<std::string> Under(const std::string& strTop, const std::vector<std::st
   return out;
 }
 
+// The Controller folder of the demonstration host's vmhba1.
+const std::vector<std::string> kNvmeController = {
+    "Controller/",
+    "Controller/debug_data_cmd_status_info.csv",
+    "Controller/nvme_controller_identify_data.bin",
+    "Controller/identify_namespace_1_data.bin",
+    "Controller/smart_data.bin",
+    "Controller/firmware_slot_info_log.bin",
+    "Controller/smartData.txt",
+    "Controller/error_information_log.bin",
+    "Controller/nvme_feature_setting_temp_threshold.bin",
+    "Controller/nvme_feature_setting_volatile_write_cache.bin",
+    "Controller/nvme_feature_setting_num_queues.bin",
+    "Controller/nvme_feature_setting_lba_range_namespace_1.bin",
+    "Controller/nvmetelemetrylog.bin",
+    "Controller/persistent_event_log.bin",
+    "Controller/nvmelog_CA.bin",
+};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(DebugData, PackageMembersFollowTheLevel) {
   struct Case {
     std::vector<std::string> args;
@@ -67,11 +91,10 @@ TEST(DebugData, PackageMembersFollowTheLevel) {
   } cases[] = {
       {{"-P", "dd", "-n", "vmhba1", "-l", "os"},
        {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"}},
-      {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"},
-       {"timestamp_info.txt", "Controller/", "Controller/debug_data_cmd_status_info.csv"}},
+      {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"}, Join({"timestamp_info.txt", "drive-info.txt"}, kNvmeController)},
       {{"-P", "dd", "-n", "vmhba1"},
-       {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt", "OS/pci_device_list.txt",
-        "Controller/", "Controller/debug_data_cmd_status_info.csv"}},
+       Join({"timestamp_info.txt", "drive-info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"},
+            kNvmeController)},
   };
   for (const Case& c : cases) {
     simtest::SimHost host;
