@@ -83,9 +83,11 @@ void ApstEntries(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
   }
 }
 
-// LBA range type: one general-purpose range over namespace 1.
-void LbaRanges(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
-  const cJSON* ns = NvmeNamespace(d.pEntry, 1);
+// LBA range type: one general-purpose range over the namespace the command
+// names (namespace 1 for any other identifier).
+void LbaRanges(const DRIVE_REF& d, uint32_t uiNsid, std::vector<uint8_t>* pData) {
+  const cJSON* ns = NvmeNamespace(d.pEntry, uiNsid);
+  if (!ns) ns = NvmeNamespace(d.pEntry, 1);
   uint64_t blocks = JsonU64(ns, "blocks");
   PutLe64(&(*pData)[16], blocks ? blocks - 1 : 0);  // NLB, zero-based
 }
@@ -93,7 +95,7 @@ void LbaRanges(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
 const NVME_FEATURE gaStandardFeatures[] = {
     {0x01, Zero, 0, true, true, nullptr},                    // arbitration
     {0x02, Zero, 0, true, true, nullptr},                    // power management
-    {0x03, Zero, 4096, true, true, LbaRanges},               // LBA range type
+    {0x03, Zero, 4096, true, true, nullptr},                 // LBA range type (LbaRanges)
     {0x04, TemperatureThreshold, 0, true, true, nullptr},    // temperature threshold
     {0x05, Zero, 0, true, true, nullptr},                    // error recovery
     {0x06, WriteCache, 0, true, true, nullptr},              // volatile write cache
@@ -146,6 +148,7 @@ void NvmeGetFeatures(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY
   if (f->uiDataLength && select != 3) {
     pReply->data.assign(f->uiDataLength, 0);
     if (f->pfnData) f->pfnData(drive, &pReply->data);
+    if (fid == 0x03) LbaRanges(drive, req.uiNsid, &pReply->data);
   }
 }
 

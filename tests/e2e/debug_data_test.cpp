@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/package_folder.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
 
@@ -19,46 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs qpxcli in a fresh working folder inside the simulated host's folder.
-class WorkFolder {
- public:
-  explicit WorkFolder(const simtest::SimHost& host) : m_dir(host.Folder() + "/work") {
-    fs::create_directories(m_dir);
-    m_prev = fs::current_path();
-    fs::current_path(m_dir);
-  }
-  ~WorkFolder() { fs::current_path(m_prev); }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(m_dir)) names.insert(e.path().filename().string());
-    return names;
-  }
-  // The members of a tar archive in the folder, as tar lists them.
-  std::set<std::string> Members(const std::string& strArchive) const {
-    std::set<std::string> names;
-    std::string cmd = "tar -tf '" + m_dir.string() + "/" + strArchive + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    char line[4096];
-    while (p && fgets(line, sizeof(line), p)) {
-      std::string s = line;
-      s.erase(s.find_last_not_of('\n') + 1);
-      names.insert(s);
-    }
-    if (p) pclose(p);
-    return names;
-  }
-
- private:
-  fs::path m_dir, m_prev;
-};
+using e2e::Under;
+using e2e::WorkFolder;
 
 const std::string kSas = "/vmfs/devices/disks/naa.5e83a97300045b20";
-
-std::set<std::string> Under(const std::string& strTop, const std::vector<std::string>& names) {
-  std::set<std::string> out = {strTop + "/"};
-  for (const std::string& n : names) out.insert(strTop + "/" + n);
-  return out;
-}
 
 // The Controller folder of the demonstration host's vmhba1.
 const std::vector<std::string> kNvmeController = {

@@ -1,0 +1,56 @@
+// A working folder for the debug-data command's end-to-end tests: qpxcli runs
+// in <host folder>/work, and the tests list what it left there and what a
+// tar archive there holds.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace e2e {
+
+class WorkFolder {
+ public:
+  explicit WorkFolder(const simtest::SimHost& host) : m_dir(host.Folder() + "/work") {
+    std::filesystem::create_directories(m_dir);
+    m_prev = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+  }
+  ~WorkFolder() { std::filesystem::current_path(m_prev); }
+  const std::filesystem::path& Path() const { return m_dir; }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // The members of a tar archive in the folder, as tar lists them.
+  std::set<std::string> Members(const std::string& strArchive) const {
+    std::set<std::string> names;
+    std::string cmd = "tar -tf '" + m_dir.string() + "/" + strArchive + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[4096];
+    while (p && fgets(line, sizeof(line), p)) {
+      std::string s = line;
+      s.erase(s.find_last_not_of('\n') + 1);
+      names.insert(s);
+    }
+    if (p) pclose(p);
+    return names;
+  }
+
+ private:
+  std::filesystem::path m_dir, m_prev;
+};
+
+// strTop + "/" and each name under it.
+inline std::set<std::string> Under(const std::string& strTop, const std::vector<std::string>& names) {
+  std::set<std::string> out = {strTop + "/"};
+  for (const std::string& n : names) out.insert(strTop + "/" + n);
+  return out;
+}
+
+}  // namespace e2e
