@@ -2,15 +2,11 @@
 // text renderings of crafted logs, the collection of a drive under the inbox
 // driver (type 6), and the checks of the public debug-data entry.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "debugdata/debug_data_api.h"
@@ -19,35 +15,24 @@
 #include "drive/drive_enumeration.h"
 #include "record/nvme_layouts.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& p) { return ReadTextFile(p.string()); }
 
 // A fresh folder that is also the working folder while the test runs.
 struct TempCwd {
-  TempCwd() {
-    char tmpl[] = "/tmp/qpx-nvme-dd-XXXXXX";
-    path = mkdtemp(tmpl);
-    prev = fs::current_path();
-    fs::current_path(path);
-  }
-  ~TempCwd() {
-    fs::current_path(prev);
-    fs::remove_all(path);
-  }
-  std::set<std::string> Files(const fs::path& dir) const {
+  TempCwd() : path(dir.Path()), prev(fs::current_path()) { fs::current_path(path); }
+  ~TempCwd() { fs::current_path(prev); }
+  std::set<std::string> Files(const fs::path& top) const {
     std::set<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(top)) names.insert(fs::relative(e.path(), top).string());
     return names;
   }
+  TempDir dir;
   fs::path path, prev;
 };
 
