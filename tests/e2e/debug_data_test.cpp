@@ -18,8 +18,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using e2e::Under;
 using e2e::WorkFolder;
 
