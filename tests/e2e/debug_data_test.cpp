@@ -56,7 +56,8 @@ TEST(DebugData, PackageMembersFollowTheLevel) {
        {"timestamp_info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"}},
       {{"-P", "dd", "-n", "vmhba1", "-l", "ctrl"}, Join({"timestamp_info.txt", "drive-info.txt"}, kNvmeController)},
       {{"-P", "dd", "-n", "vmhba1"},
-       Join({"timestamp_info.txt", "drive-info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt"},
+       Join({"timestamp_info.txt", "drive-info.txt", "OS/", "OS/os_config.txt", "OS/qpxapiLogFile.txt",
+             "OS/pci_device_list.txt"},
             kNvmeController)},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,3 @@
-// To be tests/e2e/debug_data_nvme_test.cpp once the NVMe steps of -P call
-// GetDebugDataNVME (until then no command reaches it). Passes with that call
-// in place.
 // The model-specific NVMe part of a debug-data package through qpxcli: the
 // partner drive's streamed logs byte for byte, drive-info.txt, and the PCI
 // device list only at level ALL.
