@@ -48,13 +48,15 @@ unsigned EntryLogPages(const DRIVE_REF& drive, uint8_t ucAddress, bool bGpl) {
   return static_cast<unsigned>(std::min<uint64_t>(JsonU64(log, "pages", 1), 0xFFFF));
 }
 
-// Byte i of page p of log a, when no blob is named: the page number
+// Byte i of page p of log a, when no bytes are given: the page number
 // (little-endian) in bytes 0-1, then (a + 3p + i) mod 256.
 std::vector<uint8_t> EntryLogRead(const DRIVE_REF& drive, uint8_t ucAddress, bool bGpl) {
   const cJSON* log = AddressMember(JsonItem(drive.pEntry, "logs"), ucAddress);
   std::vector<uint8_t> data(static_cast<size_t>(EntryLogPages(drive, ucAddress, bGpl)) * kAtaLogPageSize, 0);
+  // "hex" names a blob file of the host folder, or holds the bytes itself.
   std::string blob;
-  if (ReadBlob(log, "hex", &blob)) {
+  const std::string inline_hex = JsonText(log, "hex");
+  if (ReadBlob(log, "hex", &blob) || (!inline_hex.empty() && ParseHexText(inline_hex, &blob))) {
     std::copy(blob.begin(), blob.begin() + std::min(blob.size(), data.size()), data.begin());
     return data;
   }

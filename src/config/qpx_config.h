@@ -467,6 +467,9 @@ constexpr uint64_t kPhisonMaxPages = 1ull << 20;
 // Largest persistent event log (its header's total length, bytes) that a
 // debug-data package reads; a longer one is recorded as failed, not read.
 constexpr uint64_t kPersistentEventLogMaxBytes = 256ull << 20;
+// Largest workload log (20-byte header and both types' entry areas) the
+// debug data assembles from the drive's reported counts and sizes.
+constexpr uint64_t kSataWorkloadLogMaxBytes = 64ull << 20;
 
 // ---- Zoned namespaces -----------------------------------------------------
 

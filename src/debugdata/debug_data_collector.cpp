@@ -16,6 +16,7 @@
 #include "debugdata/sas_debug_data.h"
 #include "debugdata/sata_standard_logs.h"
 #include "platform/platform.h"
+#include "transport/raid_library.h"
 
 namespace {
 
@@ -44,8 +45,29 @@ void CreateTimestampFile(PDRIVE_INFO pDrive, const char* strMainDir) {
   }
 }
 
-// Moves the empty-log list into drive-info.txt; 0 or 8.
-QPX_STATUS CloseDrivePart(const char* strMainDir, const char* strCtrlDir) {
+// The RAID controller block of drive-info.txt for a SATA drive behind a
+// MegaRAID controller.
+void AppendMegaRaidBlock(PDRIVE_INFO pDrive, FILE* out) {
+  if (pDrive->eDriveType != SATA || !pDrive->sAvagoRaidInfo.bIsMegaRAID) return;
+  MR_CTRL_DETAILS details {};
+  const QPX_STATUS status = GetMegaRaidControllerDetails(pDrive, &details);
+  if (status != QPX_STATUS_SUCCESS) {
+    LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to get MegaRaid Controller Details Status %d", status);
+    return;
+  }
+  fprintf(out, "\n************************************************\nMegaRAID RAID Controller Info\n"
+               "************************************************\n");
+  fprintf(out, "Product Name         : %s\nPackage Version      : %s\nSerial Number        : %s\n",
+          details.productName, details.packageVersion, details.serialNo);
+  if (pDrive->sAvagoRaidInfo.bIsInArray)
+    fprintf(out, "RAID Level           : RAID %d\n", details.nRaidLevel);
+  else
+    fprintf(out, "RAID Level           : NA\n");
+}
+
+// Moves the empty-log list into drive-info.txt, after the RAID controller
+// block of a MegaRAID member; 0 or 8.
+QPX_STATUS CloseDrivePart(PDRIVE_INFO pDrive, const char* strMainDir, const char* strCtrlDir) {
   std::string list = std::string(strCtrlDir) + "/empty_logs_list.txt";
   struct stat st {};
   if (stat(list.c_str(), &st) != 0) return QPX_STATUS_SUCCESS;
@@ -55,6 +77,7 @@ QPX_STATUS CloseDrivePart(const char* strMainDir, const char* strCtrlDir) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", info.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
+  AppendMegaRaidBlock(pDrive, out);
   FILE* in = fopen(list.c_str(), "r");
   if (!in) {
     fclose(out);
@@ -232,7 +255,7 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
                  pDrive->strDriveId);
   }
   if (bCtrl) {
-    status = CloseDrivePart(strMain, strCtrl);
+    status = CloseDrivePart(pDrive, strMain, strCtrl);
     if (status != QPX_STATUS_SUCCESS) return status;
   }
   if (bOS) {

@@ -1,0 +1,166 @@
+// The SATA vendor part of a debug-data package: the drive's text summary
+// drive-info.txt and the firmware version and fuse id dumps.
+#include "debugdata/sata_debug_data.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "catalogue/sata_attribute_catalogue.h"
+#include "cmdset/ata_smart_trip.h"
+#include "debugdata/debug_data_files.h"
+#include "debugdata/sata_debug_helpers.h"
+#include "debugdata/sata_vu_dumps.h"
+#include "drive/capacity_part_number.h"
+#include "drive/customer_detection.h"
+#include "vu/sata_vu_commands.h"
+
+namespace {
+
+constexpr int kFirmwareVersionBytes = 1536;
+// JV621 reads its firmware version in two sectors.
+constexpr int kFirmwareVersionBytesJV621 = 1024;
+constexpr int kFuseIdBytes = 1024;
+
+std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* strFormat, ...) {
+  char strText[2048];
+  va_list args;
+  va_start(args, strFormat);
+  vsnprintf(strText, sizeof(strText), strFormat, args);
+  va_end(args);
+  return strText;
+}
+
+// The text of a met SMART threshold: one attribute on two lines, several
+// each on a line of its own below the heading, indented by 23 blanks.
+std::string SmartTripText(PDRIVE_INFO pDrive) {
+  int nTrips = 0;
+  CheckForSmartTrip(pDrive, nullptr, &nTrips);
+  std::vector<SMART_TRIP> trips(nTrips > 0 ? nTrips : 1);
+  int nFilled = nTrips;
+  if (nTrips > 0) CheckForSmartTrip(pDrive, trips.data(), &nFilled);
+  if (nFilled > nTrips) nFilled = nTrips;
+  DRIVE_CUSTOMER eCustomer = UNKNOWN;
+  GetDriveCustomer(pDrive, &eCustomer);
+  char strName[1024];
+  if (nFilled == 1) {
+    const SMART_TRIP& t = trips[0];
+    GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
+    return Format("Attention!Drive SMART Attribute %u(%s)\n                       with value of %u has met or "
+                  "exceeded its specified threshold of %u.",
+                  t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
+  }
+  std::string text = "Attention! Drive has met or exceeded multiple SMART Thresholds!";
+  for (int i = 0; i < nFilled; ++i) {
+    const SMART_TRIP& t = trips[i];
+    GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
+    text += Format("\n%-23sDrive SMART Attribute %u (%s) with value of %u has met or exceeded its specified "
+                   "threshold of %u.",
+                   "", t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
+  }
+  return text;
+}
+
+std::string DriveStatusText(PDRIVE_INFO pDrive) {
+  static const struct {
+    DRIVE_STATUS eStatus;
+    const char* strText;
+  } kTexts[] = {
+      {DRIVE_STATUS_IN_GOOD_HEALTH, "Drive in good health"},
+      {DRIVE_STATUS_NEAR_TBW, "Drive near TBW"},
+      {DRIVE_STATUS_HAS_MET_TBW, "Drive at TBW"},
+      {DRIVE_STATUS_NEARING_WRITE_PROTECT, "Drive near write protect"},
+      {DRIVE_STATUS_IN_WRITE_PROTECT, "Drive in write protect"},
+      {DRIVE_STATUS_IS_BUSY, "Drive is busy"},
+      {DRIVE_STATUS_IN_SECURITY_LOCK, "Drive in security locked state"},
+      {DRIVE_STATUS_IN_THERMAL_SHUTDOWN, "Drive in thermal shutdown"},
+      {DRIVE_STATUS_READ_ONLY_LOW_CAPACITANCE, "Drive is in write protect mode due to failed backup power"},
+  };
+  if (pDrive->eDriveStatus == DRIVE_STATUS_EXCEED_SMART_THRESHOLD) return SmartTripText(pDrive);
+  for (const auto& row : kTexts)
+    if (row.eStatus == pDrive->eDriveStatus) return row.strText;
+  return Format("Unknown drive status value %d!", static_cast<int>(pDrive->eDriveStatus));
+}
+
+const char* LinkSpeedText(SATA_LINK_SPEED eSpeed) {
+  switch (eSpeed) {
+    case SATA_GEN1: return "Gen1 (1.5 Gbps)";
+    case SATA_GEN2: return "Gen2 (3.0 Gbps)";
+    case SATA_GEN3: return "Gen3 (6.0 Gbps)";
+    default: return "Unknown";
+  }
+}
+
+const char* TcgStatusText(TCG_STATUS eStatus) {
+  if (eStatus <= TCG_STATUS_NOT_SUPPORTED) return "Not Supported";
+  return eStatus == TCG_STATUS_DISABLED ? "Deactivated" : "Activated";
+}
+
+const char* TcgSscText(TCG_SSC_TYPE eSsc) {
+  switch (eSsc) {
+    case TCG_SSC_NONE: return "None";
+    case TCG_SSC_OPAL: return "OPAL";
+    case TCG_SSC_ENTERPRISE: return "Enterprise";
+    case TCG_SSC_PYRITE: return "Pyrite";
+    case TCG_SSC_PYRITE_1_0: return "Pyrite 1.0";
+    default: return "Unknown";
+  }
+}
+
+}  // namespace
+
+QPX_STATUS DumpDriveInfoClientDrive(const char* strFileName, PDRIVE_INFO pDrive) {
+  const std::string strStatus = DriveStatusText(pDrive);
+  const std::string path = FileIn(strFileName, "drive-info.txt");
+  FILE* fp = fopen(path.c_str(), "w");
+  if (!fp) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  const SATA_DRIVE_INFO& sata = pDrive->SataDriveInfo;
+  fprintf(fp, "********************\nDrive Info\n********************\n");
+  fprintf(fp, "%-20s : %s\n%-20s : %s\n%-20s : %-20s\n%-20s : %-20s\n", "Device Name", pDrive->strDriveId, "Model No",
+          pDrive->strModelNumber, "Serial No", pDrive->strSerialNumber, "FW-Rev", pDrive->strFirmwareRev);
+  fprintf(fp, "%-20s : %.2lfGB\n%-20s : %s\n", "Total Size",
+          GetCapacityFromIDEMA(pDrive->ullTotalCapacity, GetLogicalSectorSize(pDrive)), "Drive Status",
+          strStatus.c_str());
+  fprintf(fp, "%-20s : %s\n", "SMARTEnabled", sata.bSMARTEnabled ? "Yes" : "No");
+  fprintf(fp, "%-20s : %s\n%-20s : %s\n%-20s : %s\n%-20s : %s\n", "Sata Link Speed",
+          LinkSpeedText(sata.sSataCurrentLinkSpeed), "Sata Link Max Speed", LinkSpeedText(sata.sSataMaxLinkSpeed),
+          "TCG Status", TcgStatusText(pDrive->eTCGStatus), "TCG SSC type", TcgSscText(pDrive->eTCGSSC));
+  fclose(fp);
+  return QPX_STATUS_SUCCESS;
+}
+
+QPX_STATUS GetFWVersionDataClientDrive(PDRIVE_INFO pDrive, const char* strOutputDir) {
+  const int nBytes = pDrive->eModel == JV621 ? kFirmwareVersionBytesJV621 : kFirmwareVersionBytes;
+  return ReadAndDumpVU(
+      pDrive, [&](unsigned char* p) { return VUGetFirmwareVersion(pDrive, p, nBytes); }, nBytes, nBytes, strOutputDir,
+      "firmware_version.bin", __func__, "VUGetFirmwareVersion", "Dump VUGetFirmwareVersion");
+}
+
+QPX_STATUS GetDebugDataClientDrive(PDRIVE_INFO pDrive, const char* strMainDirName, const char* strCtrlDirName) {
+  if (!strMainDirName || !strCtrlDirName) {
+    LogMessage(__func__, LOGLEVEL_ERROR, "Invalid parameters %s", __func__);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  QPX_STATUS eStatus = DumpDriveInfoClientDrive(strMainDirName, pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS)
+    LogMessage(__func__, LOGLEVEL_WARNING, "Dump drive info failed for drive : %s", pDrive->strDriveId);
+  if (pDrive->eModel == JV620) return eStatus;
+  if (IsDriveModelIn(pDrive, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, JV621},
+                              {S6V80MAX, S6V80BOOT}})) {
+    eStatus = GetFWVersionDataClientDrive(pDrive, strCtrlDirName);
+    if (eStatus != QPX_STATUS_SUCCESS)
+      LogMessage(__func__, LOGLEVEL_WARNING, "GetFWVersionDataClientDrive info failed for drive : %s",
+                 pDrive->strDriveId);
+  }
+  if (IsDriveModelIn(pDrive, {{RK710, JV880}}))
+    eStatus = ReadAndDumpVU(
+        pDrive, [&](unsigned char* p) { return VUScanFuseId(pDrive, p, kFuseIdBytes); }, kFuseIdBytes, kFuseIdBytes,
+        strCtrlDirName, "gplog_fa20.bin", __func__, "VUScanFuseId", "Dump VUScanFuseId");
+  return eStatus;
+}

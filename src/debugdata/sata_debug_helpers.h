@@ -1,0 +1,37 @@
+// Helpers of the SATA debug-data steps: the model tests by which they pick
+// their logs and dumps, and the path of a file in a package folder.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "record/drive_info.h"
+
+// One model, or a range of models from first to last.
+struct MODEL_SPAN {
+  MODEL_SPAN(DRIVE_MODEL eModel) : eFirst(eModel), eLast(eModel) {}  // NOLINT: a model is a span of one
+  MODEL_SPAN(DRIVE_MODEL eFrom, DRIVE_MODEL eTo) : eFirst(eFrom), eLast(eTo) {}
+  DRIVE_MODEL eFirst, eLast;
+};
+
+inline bool IsDriveModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> spans) {
+  for (const MODEL_SPAN& s : spans)
+    if (pDrive->eModel >= s.eFirst && pDrive->eModel <= s.eLast) return true;
+  return false;
+}
+
+inline bool IsSataModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> spans) {
+  return pDrive->eDriveType == SATA && IsDriveModelIn(pDrive, spans);
+}
+
+// S6N31 firmware whose third and fourth characters are "QY", "HK" or "AK"
+// keeps its workload log and its firmware table elsewhere.
+inline bool IsS6N31WorkloadFirmware(const DRIVE_INFO* pDrive) {
+  if (pDrive->eModel != S6N31 || pDrive->strFirmwareRev[0] == '\0' || pDrive->strFirmwareRev[1] == '\0') return false;
+  const char* rev = pDrive->strFirmwareRev;
+  for (const char* code : {"QY", "HK", "AK"})
+    if (rev[2] == code[0] && rev[3] == code[1]) return true;
+  return false;
+}
+
+inline std::string FileIn(const char* strDir, const char* strName) { return std::string(strDir) + "/" + strName; }
