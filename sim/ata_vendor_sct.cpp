@@ -18,7 +18,9 @@
 // 20A1h workload snapshot, B213h enhanced block table, 20A2h workload-log
 // entries (state pages), 20A3h workload-log status (56 bytes), 4053h and
 // 4055h trims. Anything else is refused. "vu"."sct_ext_status" is shown in
-// the SCT status only: the drive reports nothing else wrong.
+// the SCT status only: the drive reports nothing else wrong. "vu"."workload"
+// changes the workload-log status; "vu"."sct_faults" refuses a command, or
+// answers it with FFh data ("blank").
 #include <string>
 #include <vector>
 
@@ -91,8 +93,18 @@ std::vector<uint8_t> Pattern(const SCT_COMMAND& c, size_t nBytes) {
   return data;
 }
 
+// The row of "vu"."sct_faults" ({function, param, blank}) that names the
+// command's function and first parameter byte; null when none.
+const cJSON* SctFault(const DRIVE_REF& drive, const SCT_COMMAND& c) {
+  const cJSON* rows = JsonItem(Vu(drive), "sct_faults");
+  for (const cJSON* r = cJSON_IsArray(rows) ? rows->child : nullptr; r; r = r->next)
+    if (JsonU64(r, "function") == c.usFunction && JsonU64(r, "param") == c.params[0]) return r;
+  return nullptr;
+}
+
 std::vector<uint8_t> CommandData(const DRIVE_REF& drive, const SCT_COMMAND& c) {
   const size_t nBytes = static_cast<size_t>(DataPages(c)) * kAtaLogPageSize;
+  if (SctFault(drive, c)) return std::vector<uint8_t>(nBytes, 0xFF);
   if (c.usAction == 0xC000 && c.usFunction == 0xA214) {
     std::vector<uint8_t> data(nBytes, 0xEE);
     for (size_t j = 0; j + 1024 < nBytes; ++j) data[1024 + j] = static_cast<uint8_t>(c.params[0] + j + j / 512);
@@ -106,7 +118,11 @@ std::vector<uint8_t> CommandData(const DRIVE_REF& drive, const SCT_COMMAND& c) {
   }
   if (c.usAction == 0xC001 && c.usFunction == 0x20A3) {
     std::vector<uint8_t> data(nBytes, 0);
-    const uint32_t values[] = {5u + c.usFeature, 0, 4096, 128, 2, 3, 40, 12, 8, 6, 4, 2};
+    // "vu"."workload"[log]: the counts and sizes this log reports instead.
+    const cJSON* w = cJSON_GetArrayItem(JsonItem(Vu(drive), "workload"), c.usFeature);
+    const uint32_t values[] = {static_cast<uint32_t>(JsonU64(w, "entries", 5u + c.usFeature)), 0,
+                               static_cast<uint32_t>(JsonU64(w, "entry_size", 4096)),
+                               static_cast<uint32_t>(JsonU64(w, "max_entries", 128)), 2, 3, 40, 12, 8, 6, 4, 2};
     for (size_t i = 0; i < 12; ++i) PutLe32(&data[4 * i], values[i]);
     data[48] = 1, data[49] = 2, data[50] = 3, data[51] = 4;
     PutLe32(&data[52], 9);
@@ -123,6 +139,8 @@ std::vector<uint8_t> CommandData(const DRIVE_REF& drive, const SCT_COMMAND& c) {
 // A command the drive takes, with its effect; false refuses it.
 bool TakeCommand(const DRIVE_REF& drive, const SCT_COMMAND& c) {
   const SIM_VU_MODEL& model = VuModel(drive.pEntry);
+  const cJSON* fault = SctFault(drive, c);
+  if (fault && !JsonFlag(fault, "blank", false)) return false;
   if (c.usAction == 0x0004) {
     if (c.usFunction != 1 || c.usFeature != 0xD801 || c.usState > 1 || std::string(model.pName) != "H840DC")
       return false;

@@ -142,10 +142,28 @@ const ATA_HANDLER gaAtaCore[] = {
 
 extern const ATA_HANDLER_SET gAtaCoreHandlers = {gaAtaCore, sizeof gaAtaCore / sizeof gaAtaCore[0]};
 
+// A fault row with "pass": n lets the next n matching commands through,
+// counting down in the state (written by the drive).
+bool PassesFault(const DRIVE_REF& drive, const cJSON* pFault) {
+  const uint64_t ullPass = JsonU64(pFault, "pass", 0);
+  if (ullPass == 0) return false;
+  int nIndex = 0;
+  for (const cJSON* r = JsonItem(JsonItem(drive.pEntry, "faults"), "fail")->child; r && r != pFault; r = r->next) ++nIndex;
+  UpdateDrive(drive.strId, [&](cJSON* d) {
+    cJSON* row = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(d, "faults"), "fail"), nIndex);
+    if (row) JsonSet(row, "pass", cJSON_CreateNumber(static_cast<double>(ullPass - 1)));
+  });
+  return true;
+}
+
 const cJSON* AtaAnswer(const DRIVE_REF& drive, const ATA_REQUEST& request, ATA_REPLY* pReply) {
   DRIVE_REF current = drive;
   if (ForgetErasePrepare(drive, request.ucCommand) && !FindDriveById(drive.strId, &current)) current = drive;
   const cJSON* fault = CommandFault(current.pEntry, "ata_opcode", request.ucCommand, request.ucFeatures);
+  if (fault && PassesFault(current, fault)) {
+    fault = nullptr;
+    FindDriveById(drive.strId, &current);  // the state was written again
+  }
   const ATA_HANDLER* handler = FindAtaHandler(request.ucCommand);
   if (fault)
     AnswerFromFault(fault, pReply);
