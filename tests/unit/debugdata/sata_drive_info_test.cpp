@@ -1,33 +1,19 @@
 // drive-info.txt of a SATA package: the status, link-speed and TCG texts,
 // and the texts of met SMART thresholds.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "catalogue/sata_attribute_catalogue.h"
 #include "debugdata/sata_debug_data.h"
 #include "drive/customer_detection.h"
+#include "unit/base/temp_dir.h"
 #include "unit/vu/sata_vu_test_host.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/qpx-sata-info-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
 
 // A record of the simulated H820DC (the customer lookup may ask the drive).
 std::unique_ptr<DRIVE_INFO> Record() {
@@ -44,11 +30,8 @@ std::unique_ptr<DRIVE_INFO> Record() {
 
 std::string DriveInfo(DRIVE_INFO* pDrive) {
   TempDir dir;
-  EXPECT_EQ(DumpDriveInfoClientDrive(dir.path.c_str(), pDrive), QPX_STATUS_SUCCESS);
-  std::ifstream in(dir.path / "drive-info.txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  EXPECT_EQ(DumpDriveInfoClientDrive(dir.Path().c_str(), pDrive), QPX_STATUS_SUCCESS);
+  return ReadTextFile(dir.File("drive-info.txt"));
 }
 
 // Attribute id with value v and threshold t at entry i.

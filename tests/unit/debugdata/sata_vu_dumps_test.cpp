@@ -12,6 +12,7 @@
 #include "base/status.h"
 #include "debugdata/sata_debug_data.h"
 #include "debugdata/sata_vu_dumps.h"
+#include "unit/base/temp_dir.h"
 #include "unit/vu/sata_vu_test_host.h"
 
 using namespace sata_vu_test;
@@ -20,20 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/qpx-sata-vu-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(path)) names.insert(e.path().filename().string());
-    return names;
-  }
-  uintmax_t Size(const char* strName) const { return fs::file_size(path / strName); }
-  fs::path path;
-};
+std::set<std::string> Files(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+  return names;
+}
+uintmax_t Size(const TempDir& dir, const char* strName) { return fs::file_size(dir.File(strName)); }
 
 // Adds member strKey (JSON text) to the "vu" object of every SATA drive.
 std::function<void(cJSON*)> WithVu(const char* strKey, const char* strJson) {
@@ -69,23 +62,23 @@ TEST(SataVuDumps, NorRowsByModel) {
     TempDir dir;
     auto pDrive = Sata(RK710, "RK710");
     NOR_TABLE_ENTRY rows[] = {{0x08, 2, "manu.bin"}, {0x09, 1, "nand.bin"}, {0x10, 3, "bad.bin"}, {0x1A, 2, "bt.bin"}};
-    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 0, dir.path.c_str()), QPX_STATUS_SUCCESS);
-    EXPECT_TRUE(dir.Files().empty());
+    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 0, dir.Path().c_str()), QPX_STATUS_SUCCESS);
+    EXPECT_TRUE(Files(dir).empty());
     // The manufacture-data row reads one block here, the NAND row is read;
     // a block failing mid-row (11h) drops that row only.
-    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 4, dir.path.c_str()), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 4, dir.Path().c_str()), QPX_STATUS_SUCCESS);
     EXPECT_EQ(rows[0].nSectorCount, 1);
-    EXPECT_EQ(dir.Files(), (std::set<std::string>{"manu.bin", "nand.bin", "bt.bin"}));
-    EXPECT_EQ(dir.Size("manu.bin"), 65536u);
-    EXPECT_EQ(dir.Size("bt.bin"), 2u * 65536u);
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"manu.bin", "nand.bin", "bt.bin"}));
+    EXPECT_EQ(Size(dir, "manu.bin"), 65536u);
+    EXPECT_EQ(Size(dir, "bt.bin"), 2u * 65536u);
   }
   {
     TempDir dir;
     auto pDrive = Sata(H840DC, "H840DC");
     NOR_TABLE_ENTRY rows[] = {{0x08, 2, "manu.bin"}, {0x09, 1, "nand.bin"}};
-    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 2, dir.path.c_str()), QPX_STATUS_SUCCESS);
-    EXPECT_EQ(dir.Files(), (std::set<std::string>{"manu.bin"}));
-    EXPECT_EQ(dir.Size("manu.bin"), 2u * 65536u);
+    EXPECT_EQ(ReadNORSectors(pDrive.get(), rows, 2, dir.Path().c_str()), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"manu.bin"}));
+    EXPECT_EQ(Size(dir, "manu.bin"), 2u * 65536u);
     EXPECT_EQ(ReadAllNORData(pDrive.get(), "/nonexistent-qpx"), QPX_STATUS_INSUFFICIENT_RESOURCES);
   }
 }
@@ -96,12 +89,12 @@ TEST(SataVuDumps, EnhancedBlockTable) {
                           WithVu("sct_faults", bLastBlank ? R"([{"function": "0xB213", "param": 235, "blank": true}])" : "[]"));
     TempDir dir;
     auto pDrive = Sata(H840DC, "H840DC");
-    EXPECT_EQ(GetEnhanceBlockInfoTable(pDrive.get(), dir.path.c_str()),
+    EXPECT_EQ(GetEnhanceBlockInfoTable(pDrive.get(), dir.Path().c_str()),
               bLastBlank ? QPX_STATUS_INVALID_PARAMETER : QPX_STATUS_SUCCESS);
     if (bLastBlank) {
-      EXPECT_EQ(dir.Files(), std::set<std::string>{"empty_logs_list.txt"});
+      EXPECT_EQ(Files(dir), std::set<std::string>{"empty_logs_list.txt"});
     } else {
-      EXPECT_EQ(dir.Size("enhanced_block_info_table.bin"), 236u * 2048u);
+      EXPECT_EQ(Size(dir, "enhanced_block_info_table.bin"), 236u * 2048u);
     }
   }
 }
@@ -127,13 +120,13 @@ TEST(SataVuDumps, CrlcTablesByCapacityClass) {
     auto pDrive = Sata(c.eModel, c.strName);
     SetCapacity(pDrive.get(), c.nGB);
     snprintf(pDrive->strModelNumber, sizeof pDrive->strModelNumber, "%s", c.strModelNumber);
-    EXPECT_EQ(GetcRLCTrim(pDrive.get(), dir.path.c_str()), c.eResult) << c.strName << " " << c.nGB;
+    EXPECT_EQ(GetcRLCTrim(pDrive.get(), dir.Path().c_str()), c.eResult) << c.strName << " " << c.nGB;
     if (c.nLuns < 0) {
-      EXPECT_TRUE(dir.Files().empty());
+      EXPECT_TRUE(Files(dir).empty());
       continue;
     }
     for (const char* name : {"cRLC_nand_info.bin", "cRLC_nor_info.bin", "cRLC_qvfw_info.bin"})
-      EXPECT_EQ(dir.Size(name), static_cast<uintmax_t>(c.nLuns) * 2048u) << c.strName << " " << name;
+      EXPECT_EQ(Size(dir, name), static_cast<uintmax_t>(c.nLuns) * 2048u) << c.strName << " " << name;
   }
 }
 
@@ -157,12 +150,12 @@ TEST(SataVuDumps, DumpSetLocksAfterEveryGoodUnlock) {
     TempDir dir;
     auto pDrive = Sata(H840DC, "H840DC");
     host.ClearTrace();
-    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.path.c_str()), c.eResult) << c.strCase;
+    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.Path().c_str()), c.eResult) << c.strCase;
     const std::string commands = AtaCommands(host);
     EXPECT_EQ(Count(commands, "fd/55"), c.nUnlocks) << c.strCase << ": " << commands;
     EXPECT_EQ(Count(commands, "fd/aa"), c.nLocks) << c.strCase;
     if (c.nLocks) EXPECT_EQ(commands.substr(commands.size() - 6), "fd/aa ") << c.strCase;
-    const std::set<std::string> files = dir.Files();
+    const std::set<std::string> files = Files(dir);
     EXPECT_EQ(files.count("program_counters.bin"), c.nUnlocks > 1 ? 1u : 0u) << c.strCase;
     EXPECT_EQ(files.count("manufacture_data.bin"), c.strCase == std::string("second unlock fails") || c.nUnlocks < 2 ? 0u : 1u)
         << c.strCase;
@@ -174,30 +167,30 @@ TEST(SataVuDumps, DumpSetFilesByDrive) {
   {
     TempDir dir;
     auto pDrive = Sata(H840DC, "H840DC");
-    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.path.c_str()), QPX_STATUS_SUCCESS);
+    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.Path().c_str()), QPX_STATUS_SUCCESS);
     for (const char* name : {"program_counters.bin", "virtual_otp_reserved.bin", "firmware_reserved.bin",
                              "gplog_fa20.bin", "otp_bb.bin", "grown_bb.bin", "burn_in_bb.bin",
                              "all_bb_and_reserved.bin", "manufacture_data.bin", "firmware_version.bin",
                              "onfi_parameter_data.bin"})
-      EXPECT_EQ(dir.Files().count(name), 1u) << name;
-    EXPECT_EQ(dir.Size("manufacture_data.bin"), 4096u);
-    EXPECT_EQ(dir.Size("otp_bb.bin"), 131072u);
+      EXPECT_EQ(Files(dir).count(name), 1u) << name;
+    EXPECT_EQ(Size(dir, "manufacture_data.bin"), 4096u);
+    EXPECT_EQ(Size(dir, "otp_bb.bin"), 131072u);
     // Behind a USB-SATA bridge the four bad-block dumps are not tried.
     TempDir bridged;
     pDrive->SataDriveInfo.bUSBSATADevice = true;
-    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), bridged.path.c_str()), QPX_STATUS_SUCCESS);
-    std::set<std::string> expected = dir.Files();
+    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), bridged.Path().c_str()), QPX_STATUS_SUCCESS);
+    std::set<std::string> expected = Files(dir);
     for (const char* name : {"otp_bb.bin", "grown_bb.bin", "burn_in_bb.bin", "all_bb_and_reserved.bin"})
       expected.erase(name);
-    EXPECT_EQ(bridged.Files(), expected);
+    EXPECT_EQ(Files(bridged), expected);
   }
   {
     TempDir dir;
     auto pDrive = Sas();
     host.ClearTrace();
-    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.path.c_str()), QPX_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(GetVUCommandsDataClientDrive(pDrive.get(), dir.Path().c_str()), QPX_STATUS_INVALID_PARAMETER);
     EXPECT_TRUE(host.Trace().empty());
-    EXPECT_TRUE(dir.Files().empty());
+    EXPECT_TRUE(Files(dir).empty());
   }
 }
 
@@ -208,8 +201,8 @@ TEST(SataVuDumps, VrlcReadsFollowTheCapacity) {
     auto pDrive = Sata(JV624, "JV624");
     SetCapacity(pDrive.get(), c.first);
     host.ClearTrace();
-    GetVUCommandsDataClientDrive(pDrive.get(), dir.path.c_str());
-    EXPECT_EQ(dir.Size("VKL_VRLC.bin"), c.second * 2048u) << c.first;
+    GetVUCommandsDataClientDrive(pDrive.get(), dir.Path().c_str());
+    EXPECT_EQ(Size(dir, "VKL_VRLC.bin"), c.second * 2048u) << c.first;
     EXPECT_EQ(Count(AtaCommands(host), "fd/"), 0u);  // no unlock on this model
   }
 }
@@ -233,13 +226,13 @@ TEST(SataClientDrivePart, VendorFilesByModel) {
       {H840DC, "H840DC", {}, 0},
   };
   for (const auto& c : cases) {
-    TempDir main, ctrl;
+    TempDir mainDir, ctrlDir;
     auto pDrive = Sata(c.eModel, c.strName);
-    EXPECT_EQ(GetDebugDataClientDrive(pDrive.get(), main.path.c_str(), ctrl.path.c_str()), QPX_STATUS_SUCCESS)
+    EXPECT_EQ(GetDebugDataClientDrive(pDrive.get(), mainDir.Path().c_str(), ctrlDir.Path().c_str()), QPX_STATUS_SUCCESS)
         << c.strName;
-    EXPECT_EQ(main.Files(), std::set<std::string>{"drive-info.txt"}) << c.strName;
-    EXPECT_EQ(ctrl.Files(), c.files) << c.strName;
-    if (c.nFirmwareVersionBytes) EXPECT_EQ(ctrl.Size("firmware_version.bin"), c.nFirmwareVersionBytes) << c.strName;
+    EXPECT_EQ(Files(mainDir), std::set<std::string>{"drive-info.txt"}) << c.strName;
+    EXPECT_EQ(Files(ctrlDir), c.files) << c.strName;
+    if (c.nFirmwareVersionBytes) EXPECT_EQ(Size(ctrlDir, "firmware_version.bin"), c.nFirmwareVersionBytes) << c.strName;
   }
 }
 
