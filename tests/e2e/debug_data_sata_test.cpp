@@ -221,7 +221,9 @@ TEST(DebugDataSata, InternalStatusLogTwiceExceptOnConsumerModels) {
     EXPECT_EQ(ctrl.count("gplog_25_first.bin"), c.bCopies ? 1u : 0u) << c.strModel;
     EXPECT_EQ(ctrl.count("gplog_25_second.bin"), c.bCopies ? 1u : 0u) << c.strModel;
     EXPECT_EQ(ReadLogTimes(host, 0x25).size(), c.bCopies ? 2u : 0u) << c.strModel;
-    if (c.bCopies) EXPECT_EQ(pkg.Size("SER1/Controller/gplog_25_second.bin"), 1024u);
+    if (c.bCopies) {
+      EXPECT_EQ(pkg.Size("SER1/Controller/gplog_25_second.bin"), 1024u);
+    }
   }
 }
 

@@ -154,7 +154,9 @@ TEST(SataVuDumps, DumpSetLocksAfterEveryGoodUnlock) {
     const std::string commands = AtaCommands(host);
     EXPECT_EQ(Count(commands, "fd/55"), c.nUnlocks) << c.strCase << ": " << commands;
     EXPECT_EQ(Count(commands, "fd/aa"), c.nLocks) << c.strCase;
-    if (c.nLocks) EXPECT_EQ(commands.substr(commands.size() - 6), "fd/aa ") << c.strCase;
+    if (c.nLocks) {
+      EXPECT_EQ(commands.substr(commands.size() - 6), "fd/aa ") << c.strCase;
+    }
     const std::set<std::string> files = Files(dir);
     EXPECT_EQ(files.count("program_counters.bin"), c.nUnlocks > 1 ? 1u : 0u) << c.strCase;
     EXPECT_EQ(files.count("manufacture_data.bin"), c.strCase == std::string("second unlock fails") || c.nUnlocks < 2 ? 0u : 1u)
@@ -232,7 +234,9 @@ TEST(SataClientDrivePart, VendorFilesByModel) {
         << c.strName;
     EXPECT_EQ(Files(mainDir), std::set<std::string>{"drive-info.txt"}) << c.strName;
     EXPECT_EQ(Files(ctrlDir), c.files) << c.strName;
-    if (c.nFirmwareVersionBytes) EXPECT_EQ(Size(ctrlDir, "firmware_version.bin"), c.nFirmwareVersionBytes) << c.strName;
+    if (c.nFirmwareVersionBytes) {
+      EXPECT_EQ(Size(ctrlDir, "firmware_version.bin"), c.nFirmwareVersionBytes) << c.strName;
+    }
   }
 }
 
