@@ -117,14 +117,16 @@ TEST(NvmeDebugDataLogs, ControllerFilesHoldWhatTheDriveAnswers) {
   EXPECT_EQ(p.File("error_information_log.bin"), std::string(64, '\0'));  // error count 0: the first entry
   EXPECT_EQ(Le(p.File("nvme_feature_setting_num_queues.bin"), 0, 4), 0x001F001Fu);
 
-  // Host-initiated telemetry (header and two data blocks), then the
-  // controller-initiated header without data.
+  // Host-initiated telemetry, then controller-initiated, each a header and
+  // two data blocks.
   const std::string telemetry = p.File("nvmetelemetrylog.bin");
-  ASSERT_EQ(telemetry.size(), 2048u);
+  ASSERT_EQ(telemetry.size(), 3072u);
   EXPECT_EQ(telemetry[0], 0x07);
   EXPECT_EQ(Le(telemetry, 512, 2), 1u);
   EXPECT_EQ(Le(telemetry, 1024, 2), 2u);
   EXPECT_EQ(telemetry[1536], 0x08);
+  EXPECT_EQ(Le(telemetry, 2048, 2), 1u);
+  EXPECT_EQ(Le(telemetry, 2560, 2), 2u);
 
   const std::string pel = p.File("persistent_event_log.bin");
   ASSERT_EQ(pel.size(), 4096u);
@@ -226,7 +228,7 @@ TEST(NvmeDebugDataLogs, TelemetryLevelHoldsOnlyTheTelemetryLogs) {
   const Package p = MakePackage(host, work, {"-l", "telemetry"});
   EXPECT_EQ(p.run.nExitStatus, 0) << p.run.strOut;
   EXPECT_EQ(work.Members("dd.tar"), e2e::Under(kFolder, {"Controller/", "Controller/nvmetelemetrylog.bin"}));
-  EXPECT_EQ(p.File("nvmetelemetrylog.bin").size(), 2048u);
+  EXPECT_EQ(p.File("nvmetelemetrylog.bin").size(), 3072u);
 }
 
 }  // namespace
