@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "cmdset/nvme_log_page.h"
 #include "debugdata/debug_data_files.h"
+#include "debugdata/drive_status_texts.h"
 #include "debugdata/nvme_partner_logs.h"
 #include "debugdata/nvme_vendor_dumps.h"
 #include "drive/capacity_part_number.h"
@@ -19,26 +20,15 @@ namespace {
 
 // ---- drive-info.txt ---------------------------------------------------------
 
-struct STATUS_TEXT {
-  DRIVE_STATUS eStatus;
-  const char* strText;
-};
-
-const STATUS_TEXT kStatusTexts[] = {
-    {DRIVE_STATUS_IN_GOOD_HEALTH, "Drive in good health"},
-    {DRIVE_STATUS_NEAR_TBW, "Drive near TBW"},
-    {DRIVE_STATUS_HAS_MET_TBW, "Drive at TBW"},
-    {DRIVE_STATUS_NEARING_WRITE_PROTECT, "Drive near write protect"},
-    {DRIVE_STATUS_IN_WRITE_PROTECT, "Drive in write protect"},
-    {DRIVE_STATUS_IS_BUSY, "Drive is busy"},
-    {DRIVE_STATUS_IN_SECURITY_LOCK, "Drive in security locked state"},
-    {DRIVE_STATUS_IN_THERMAL_SHUTDOWN, "Drive in thermal shutdown"},
+// The NVMe rows of the status texts.
+const DRIVE_STATUS_TEXT kNvmeStatusTexts[] = {
     {DRIVE_STATUS_READ_ONLY_LOW_CAPACITANCE,
      "Drive's on board capacitor has failed, drive is now in Write Protect(Read Only) Mode."},
     {DRIVE_STATUS_READ_ONLY_RELIABILITY_DEGRADED, "Drive in write protect mode due to degraded device reliability"},
     {DRIVE_STATUS_READ_ONLY_LOW_FREE_SPACE, "Drive in write protect mode due to low available space"},
     {DRIVE_STATUS_TEMPERATURE_TRIP, "Drive temperature is either above or below the temperature threshold."},
     {DRIVE_STATUS_BACKUPCAP_FAILED, "Drive volatile memory backup device has failed."},
+    {DRIVE_STATUS_IN_GOOD_HEALTH, nullptr},
 };
 
 // Critical warning bits 0-4 of the SMART / health log, in bit order.
@@ -50,7 +40,7 @@ const char* const kCriticalWarningTexts[] = {
     "Drive volatile memory backup device has failed.",
 };
 
-std::string DriveStatusText(const DRIVE_INFO* pDrive) {
+std::string NvmeStatusText(const DRIVE_INFO* pDrive) {
   if (pDrive->bIsPanicDumpExists) return "Attention! Drive is in Panic State!";
   if (pDrive->eDriveStatus == DRIVE_STATUS_REACHED_MULTIPLE_WARNING_STATE) {
     std::string text = "Drive has met multiple Critical Warnings!";
@@ -60,11 +50,7 @@ std::string DriveStatusText(const DRIVE_INFO* pDrive) {
     }
     return text;
   }
-  for (const STATUS_TEXT& row : kStatusTexts)
-    if (row.eStatus == pDrive->eDriveStatus) return row.strText;
-  char strUnknown[64];
-  snprintf(strUnknown, sizeof strUnknown, "Unknown drive status value %d!", static_cast<int>(pDrive->eDriveStatus));
-  return strUnknown;
+  return DriveStatusText(pDrive->eDriveStatus, kNvmeStatusTexts);
 }
 
 const char* WriteCacheText(WRITE_CACHE_STATUS eStatus) {
@@ -131,7 +117,7 @@ QPX_STATUS DumpDriveInfoNVME(const char* strDir, PDRIVE_INFO pDrive) {
           "Model No", pDrive->strModelNumber, "Serial No", pDrive->strSerialNumber, "FW-Rev", pDrive->strFirmwareRev);
   fprintf(fp.get(), "%-20s : %.2lfGB\n%-20s : %s\n", "Total Size",
           GetCapacityFromIDEMA(pDrive->ullTotalCapacity, GetLogicalSectorSize(pDrive)), "Drive Status",
-          DriveStatusText(pDrive).c_str());
+          NvmeStatusText(pDrive).c_str());
   fprintf(fp.get(), "%-20s : %s\n", "WriteCacheEnabled", WriteCacheText(pDrive->NVMEDriveInfo.eWriteCacheStatus));
   fprintf(fp.get(), "\n%s\nNamespace Info\n%s\n", banner.c_str(), banner.c_str());
   PrintNamespaces(fp.get(), pDrive);

@@ -7,6 +7,7 @@
 
 #include "base/file_utils.h"
 #include "base/log.h"
+#include "debugdata/drive_status_texts.h"
 #include "debugdata/sas_scsi_command.h"
 #include "debugdata/sas_vendor_dumps.h"
 #include "drive/capacity_part_number.h"
@@ -60,22 +61,6 @@ QPX_STATUS SendInquiryToFile(const char* func, PDRIVE_INFO pDrive, const char* s
 
 // ---- drive-info.txt ----
 
-const char* DriveStatusText(DRIVE_STATUS eStatus, char* strUnknown, size_t nUnknown) {
-  switch (eStatus) {
-    case DRIVE_STATUS_IN_GOOD_HEALTH: return "Drive in good health";
-    case DRIVE_STATUS_NEAR_TBW: return "Drive near TBW";
-    case DRIVE_STATUS_HAS_MET_TBW: return "Drive at TBW";
-    case DRIVE_STATUS_NEARING_WRITE_PROTECT: return "Drive near write protect";
-    case DRIVE_STATUS_IN_WRITE_PROTECT: return "Drive in write protect";
-    case DRIVE_STATUS_IS_BUSY: return "Drive is busy";
-    case DRIVE_STATUS_IN_SECURITY_LOCK: return "Drive in security locked state";
-    case DRIVE_STATUS_IN_THERMAL_SHUTDOWN: return "Drive in thermal shutdown";
-    case DRIVE_STATUS_READ_ONLY_LOW_CAPACITANCE: return "Drive is in write protect mode due to failed backup power";
-    default: snprintf(strUnknown, nUnknown, "Unknown drive status value %d!", static_cast<int>(eStatus));
-  }
-  return strUnknown;
-}
-
 const char* TcgStatusText(TCG_STATUS eStatus, char* strUnknown, size_t nUnknown) {
   switch (eStatus) {
     case TCG_STATUS_NOT_SUPPORTED: return "Not Supported";
@@ -98,7 +83,7 @@ const char* TcgSscText(TCG_SSC_TYPE eType, char* strUnknown, size_t nUnknown) {
 }
 
 std::string DriveInfoText(PDRIVE_INFO pDrive) {
-  char strStatus[48], strTcg[32], strSsc[32];
+  char strTcg[32], strSsc[32];
   char strLine[1024];
   std::string text = "********************\nDrive Info\n********************\n";
   snprintf(strLine, sizeof strLine, "%-20s : %s\n%-20s : %s\n%-20s : %-20s\n%-20s : %-20s\n", "Device Name",
@@ -107,7 +92,7 @@ std::string DriveInfoText(PDRIVE_INFO pDrive) {
   text += strLine;
   snprintf(strLine, sizeof strLine, "%-20s : %.2lfGB\n%-20s : %s\n", "Total Size",
            GetCapacityFromIDEMA(pDrive->ullTotalCapacity, GetLogicalSectorSize(pDrive)), "Drive Status",
-           DriveStatusText(pDrive->eDriveStatus, strStatus, sizeof strStatus));
+           DriveStatusText(pDrive->eDriveStatus, kSataSasStatusTexts).c_str());
   text += strLine;
   const unsigned long long ullNativeMax = pDrive->SASDriveInfo.ullNativeMaxAddress;
   if (ullNativeMax != 0)

@@ -11,6 +11,7 @@
 #include "catalogue/sata_attribute_catalogue.h"
 #include "cmdset/ata_smart_trip.h"
 #include "debugdata/debug_data_files.h"
+#include "debugdata/drive_status_texts.h"
 #include "debugdata/sata_debug_helpers.h"
 #include "debugdata/sata_vu_dumps.h"
 #include "drive/capacity_part_number.h"
@@ -64,25 +65,9 @@ std::string SmartTripText(PDRIVE_INFO pDrive) {
   return text;
 }
 
-std::string DriveStatusText(PDRIVE_INFO pDrive) {
-  static const struct {
-    DRIVE_STATUS eStatus;
-    const char* strText;
-  } kTexts[] = {
-      {DRIVE_STATUS_IN_GOOD_HEALTH, "Drive in good health"},
-      {DRIVE_STATUS_NEAR_TBW, "Drive near TBW"},
-      {DRIVE_STATUS_HAS_MET_TBW, "Drive at TBW"},
-      {DRIVE_STATUS_NEARING_WRITE_PROTECT, "Drive near write protect"},
-      {DRIVE_STATUS_IN_WRITE_PROTECT, "Drive in write protect"},
-      {DRIVE_STATUS_IS_BUSY, "Drive is busy"},
-      {DRIVE_STATUS_IN_SECURITY_LOCK, "Drive in security locked state"},
-      {DRIVE_STATUS_IN_THERMAL_SHUTDOWN, "Drive in thermal shutdown"},
-      {DRIVE_STATUS_READ_ONLY_LOW_CAPACITANCE, "Drive is in write protect mode due to failed backup power"},
-  };
+std::string SataStatusText(PDRIVE_INFO pDrive) {
   if (pDrive->eDriveStatus == DRIVE_STATUS_EXCEED_SMART_THRESHOLD) return SmartTripText(pDrive);
-  for (const auto& row : kTexts)
-    if (row.eStatus == pDrive->eDriveStatus) return row.strText;
-  return Format("Unknown drive status value %d!", static_cast<int>(pDrive->eDriveStatus));
+  return DriveStatusText(pDrive->eDriveStatus, kSataSasStatusTexts);
 }
 
 const char* LinkSpeedText(SATA_LINK_SPEED eSpeed) {
@@ -113,7 +98,7 @@ const char* TcgSscText(TCG_SSC_TYPE eSsc) {
 }  // namespace
 
 QPX_STATUS DumpDriveInfoClientDrive(const char* strFileName, PDRIVE_INFO pDrive) {
-  const std::string strStatus = DriveStatusText(pDrive);
+  const std::string strStatus = SataStatusText(pDrive);
   const std::string path = FileIn(strFileName, "drive-info.txt");
   FILE* fp = fopen(path.c_str(), "w");
   if (!fp) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "debug_package_fixture.h"
-#include "e2e/package_work_folder.h"
+#include "e2e/package_folder.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
 
@@ -126,13 +126,13 @@ void MakePackage(const fs::path& dir, const std::string& strArchive, const std::
 
 TEST(PackageDriveCheck, ChecksOnePackageOrEveryFileOfAFolder) {
   simtest::SimHost host;
-  e2e::PackageWorkFolder work(host);
-  fs::create_directories(work.Dir() / "pk");
-  MakePackage(work.Dir() / "pk", "a.tar", "SNA",
+  e2e::WorkFolder work(host);
+  fs::create_directories(work.Path() / "pk");
+  MakePackage(work.Path() / "pk", "a.tar", "SNA",
               ddtest::LogBytes({{1, 0x1, 0}, {2, 0x1, 0}, {3, 0x103, 8}, {4, 0x103, 0}}));
-  MakePackage(work.Dir() / "pk", "b.tar", "SNB",
+  MakePackage(work.Path() / "pk", "b.tar", "SNB",
               ddtest::LogBytes({{1, 0x1, 0}, {2, 0x1, 0}, {3, 0x1, 0}, {4, 0x1, 0}}));
-  std::ofstream(work.Dir() / "pk" / "notes.txt") << "no package";
+  std::ofstream(work.Path() / "pk" / "notes.txt") << "no package";
 
   e2e::RunResult r = e2e::RunQpxcli({"-P", "pk/a.tar", "-o"});
   EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
@@ -159,7 +159,7 @@ TEST(PackageDriveCheck, ChecksOnePackageOrEveryFileOfAFolder) {
 
 TEST(PackageDriveCheck, ACollectionWithOTellsWhenTheDriveHasNoCheck) {
   simtest::SimHost host;
-  e2e::PackageWorkFolder work(host);
+  e2e::WorkFolder work(host);
   const e2e::RunResult r = e2e::RunQpxcli({"-P", "dd", "-o", "-n", "vmhba1"});
   EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
   EXPECT_NE(r.strOut.find("\nTar file is created on the specified location\n"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/package_work_folder.h"
+#include "e2e/package_folder.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
 
@@ -84,7 +84,7 @@ TEST(DebugDataPcie, DumpsTheControllerMemoryThroughTheMailbox) {
   simtest::SimHost host("demo", [](cJSON* root) { AddDrevik(root); });
   const std::string image = Image();
   WriteImage(host, image);
-  e2e::PackageWorkFolder work(host);
+  e2e::WorkFolder work(host);
   const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc", "-b", "05:00.0"});
   EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
   EXPECT_NE(r.strOut.find("\nTar file is created on the specified location\nDevice Name  : 05:00.0\n"
@@ -122,7 +122,7 @@ TEST(DebugDataPcie, AMailboxThatDoesNotFinishGives7WithThePackageArchived) {
       cJSON_ReplaceItemInObject(root, "clock_scale", cJSON_CreateNumber(100000));
     });
     WriteImage(host, Image());
-    e2e::PackageWorkFolder work(host);
+    e2e::WorkFolder work(host);
     const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc", "-b", "05:00.0"});
     EXPECT_EQ(r.nExitStatus, 7) << timeout << r.strOut;
     EXPECT_NE(r.strOut.find("Getting the debug data is failed"), std::string::npos) << r.strOut;
@@ -161,7 +161,7 @@ TEST(DebugDataPcie, RefusalsMakeNothingAndWriteNothing) {
         cJSON_AddBoolToObject(faults, c.strFault, true);
       }
     });
-    e2e::PackageWorkFolder work(host);
+    e2e::WorkFolder work(host);
     const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc", "-b", c.strLocation});
     EXPECT_EQ(r.nExitStatus, c.nExit) << c.strLocation << r.strOut;
     EXPECT_NE(r.strOut.find(c.strText), std::string::npos) << r.strOut;
@@ -178,7 +178,7 @@ TEST(DebugDataPcie, AnotherFunctionAtTheSameLocationIsNeverWritten) {
                                          "class": "0x0200", "name": "Ethernet controller"})"));
   });
   WriteImage(host, Image());
-  e2e::PackageWorkFolder work(host);
+  e2e::WorkFolder work(host);
   const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc", "-b", "05:00.0"});
   EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
   EXPECT_EQ(PciEvents(host, "mailbox").size(), 2u);
@@ -190,12 +190,12 @@ TEST(DebugDataPcie, AnotherFunctionAtTheSameLocationIsNeverWritten) {
 TEST(DebugDataPcie, AZipNameLeavesTheCollectedTree) {
   simtest::SimHost host("demo", [](cJSON* root) { AddDrevik(root); });
   WriteImage(host, Image());
-  e2e::PackageWorkFolder work(host);
+  e2e::WorkFolder work(host);
   const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc.zip", "-b", "05:00.0"});
   EXPECT_EQ(r.nExitStatus, 6) << r.strOut;
   EXPECT_NE(r.strOut.find("Getting the debug data is failed"), std::string::npos) << r.strOut;
   EXPECT_EQ(work.Entries(), std::set<std::string>{"NOSERIALDRIVE"});
-  EXPECT_EQ(fs::file_size(work.Dir() / "NOSERIALDRIVE/Controller/nvmelog_FD.bin"), kLogBytes);
+  EXPECT_EQ(fs::file_size(work.Path() / "NOSERIALDRIVE/Controller/nvmelog_FD.bin"), kLogBytes);
 }
 
 }  // namespace

@@ -27,22 +27,38 @@ class WorkFolder {
     for (const auto& e : std::filesystem::directory_iterator(m_dir)) names.insert(e.path().filename().string());
     return names;
   }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
   // The members of a tar archive in the folder, as tar lists them.
   std::set<std::string> Members(const std::string& strArchive) const {
     std::set<std::string> names;
-    std::string cmd = "tar -tf '" + m_dir.string() + "/" + strArchive + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    char line[4096];
-    while (p && fgets(line, sizeof(line), p)) {
-      std::string s = line;
-      s.erase(s.find_last_not_of('\n') + 1);
-      names.insert(s);
+    std::string line;
+    for (char c : Tar("-tf '" + (m_dir / strArchive).string() + "'")) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      names.insert(line);
+      line.clear();
     }
-    if (p) pclose(p);
     return names;
+  }
+  // The bytes of one member.
+  std::string Member(const std::string& strArchive, const std::string& strMember) const {
+    return Tar("-xOf '" + (m_dir / strArchive).string() + "' '" + strMember + "'");
   }
 
  private:
+  static std::string Tar(const std::string& strArguments) {
+    std::string out;
+    FILE* p = popen(("tar " + strArguments).c_str(), "r");
+    char buf[65536];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+  }
+
   std::filesystem::path m_dir, m_prev;
 };
 
