@@ -2,6 +2,7 @@
 // -g, -b) against the command sent and what is shown or written, the SMART
 // state kept, and the JSON dump with its members and failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cjson/cJSON.h>
 
@@ -51,7 +52,11 @@ class LogReaders : public ::testing::Test {
     gpQuveraDrive = nullptr;
     return text;
   }
-  std::string TempPath(const char* strName) { return std::string(::testing::TempDir()) + strName; }
+  // A name of this process's own, so that two runs of the suite at once
+  // (a normal and a sanitizer build) never share a file.
+  std::string TempPath(const char* strName) {
+    return std::string(::testing::TempDir()) + "qpx-" + std::to_string(getpid()) + "-" + strName;
+  }
 
   COMMONVARIABLES m_vars;
   std::unique_ptr<DRIVE_INFO> m_pDrive;
