@@ -2,13 +2,15 @@
 // the maker's drives of a fresh demonstration host, on the modelled clock. For each run:
 // exit status, modelled host time (whole run and collection), the drive
 // commands of the collection, the peak memory of the qpxcli process, and
-// per NVMe log page of the collection the Get Log Page commands, the bytes
-// read and the (log, offset) pairs read more than once. Targets (exit status
-// 1 when missed): every run ends with 0; no (log, offset) read twice except
-// the streamed logs (F6h-FFh, read piece after piece at offset 0, drained
-// first on the partner's drives) and the persistent event log (its context
-// is released, established and read); peak memory (of the whole process)
-// below the package's largest file plus 16 MiB.
+// per log of the collection (NVMe Get Log Page by log id, ATA SMART READ LOG
+// and READ LOG EXT by log address, the SAS vendor dumps by opcode) the
+// commands, the bytes read and the (log, offset) pairs read more than once.
+// Targets (exit status 1 when missed): every run ends with 0; no (log,
+// offset) read twice except the streamed logs (F6h-FFh, read piece after
+// piece at offset 0, drained first on the partner's drives), the persistent
+// event log (its context is released, established and read) and GPL log 25h
+// (two copies); peak memory (of the whole process) below the package's
+// largest file plus 16 MiB.
 //
 //     build/main/bench_debug_data
 #include <fcntl.h>
@@ -87,12 +89,44 @@ unsigned long long LargestMember(const std::string& strArchive) {
   return ullLargest;
 }
 
-bool RepeatsAllowed(int nLog) { return nLog >= 0xF6 || nLog == 0x0D; }
+// A log of the trace: its name and the offset it reads at; false for a
+// command that reads no log.
+bool LogOf(const sim::TRACE_RECORD& r, std::string* pstrName, unsigned long long* pullOffset, bool* pbRepeatsAllowed) {
+  char strName[32];
+  if (r.strKind == "nvme" && r.nOpcode == 0x02) {
+    const int nLog = static_cast<int>(Dword(r, 10) & 0xFF);
+    snprintf(strName, sizeof strName, "log %02Xh", nLog);
+    *pullOffset = static_cast<unsigned long long>(Dword(r, 13)) << 32 | Dword(r, 12);
+    *pbRepeatsAllowed = nLog >= 0xF6 || nLog == 0x0D;
+  } else if (r.strKind == "ata" && r.strTaskFile.size() == 14) {
+    // Task file: features, count, LBA low, mid, high, device, command.
+    const std::string strCommand = r.strTaskFile.substr(12, 2), strLow = r.strTaskFile.substr(4, 2);
+    if (strCommand == "2f") {
+      snprintf(strName, sizeof strName, "GPL log %sh", strLow.c_str());
+    } else if (strCommand == "b0" && r.strTaskFile.compare(0, 2, "d5") == 0) {
+      snprintf(strName, sizeof strName, "SMART log %sh", strLow.c_str());
+    } else {
+      return false;
+    }
+    *pullOffset = std::strtoull(r.strTaskFile.substr(6, 2).c_str(), nullptr, 16);
+    *pbRepeatsAllowed = strCommand == "2f" && strLow == "25";
+  } else if (r.strKind == "scsi" && (r.nOpcode == 0xE6 || r.nOpcode == 0xF7)) {
+    snprintf(strName, sizeof strName, "SCSI %02Xh", r.nOpcode);
+    // Bytes 3-6 hold the chunk's offset (E6h: 3-5, F7h: 4-6).
+    *pullOffset = std::strtoull(r.strBytes.substr(6, 8).c_str(), nullptr, 16);
+    *pbRepeatsAllowed = false;
+  } else {
+    return false;
+  }
+  *pstrName = strName;
+  return true;
+}
 
 struct LOG_FIGURES {
   size_t nCommands = 0;
   unsigned long long ullBytes = 0;
   size_t nRepeats = 0;
+  bool bRepeatsAllowed = false;
 };
 
 bool Bench(const char* strDrive) {
@@ -106,8 +140,8 @@ bool Bench(const char* strDrive) {
     return false;
   }
   const sim::MODELLED_COUNTERS counters = sim::ReadModelledCounters();
-  std::map<int, LOG_FIGURES> logs;
-  std::map<std::pair<int, unsigned long long>, int> reads;
+  std::map<std::string, LOG_FIGURES> logs;
+  std::map<std::pair<std::string, unsigned long long>, int> reads;
   size_t nDriveCommands = 0;
   unsigned long long ullCollectionUs = 0;
   // The collection starts with the host facts ("uname -a"); the drive table
@@ -119,21 +153,23 @@ bool Bench(const char* strDrive) {
     ullCollectionUs += r.ullCostUs;
     if (r.strKind == "program" || r.strKind == "mgmt") continue;
     ++nDriveCommands;
-    if (r.strKind != "nvme" || r.nOpcode != 0x02) continue;
-    const int nLog = static_cast<int>(Dword(r, 10) & 0xFF);
-    const unsigned long long ullOffset = static_cast<unsigned long long>(Dword(r, 13)) << 32 | Dword(r, 12);
-    LOG_FIGURES& f = logs[nLog];
+    std::string strLog;
+    unsigned long long ullOffset = 0;
+    bool bRepeatsAllowed = false;
+    if (!LogOf(r, &strLog, &ullOffset, &bRepeatsAllowed)) continue;
+    LOG_FIGURES& f = logs[strLog];
+    f.bRepeatsAllowed = bRepeatsAllowed;
     ++f.nCommands;
     f.ullBytes += r.ullLength;
-    if (++reads[{nLog, ullOffset}] > 1) ++f.nRepeats;
+    if (++reads[{strLog, ullOffset}] > 1) ++f.nRepeats;
   }
   printf("%s\n  exit %d, modelled %.3f s (collection %.3f s), collection drive commands %zu, peak memory %ld KiB\n",
          strDrive, nExit, counters.ullModelledUs / 1e6, ullCollectionUs / 1e6, nDriveCommands, lMaxRss);
   bool bOk = nExit == 0;
   for (const auto& l : logs) {
-    printf("  log %02Xh: %zu commands, %llu bytes, %zu repeated reads%s\n", l.first, l.second.nCommands,
-           l.second.ullBytes, l.second.nRepeats, RepeatsAllowed(l.first) && l.second.nRepeats ? " (streamed)" : "");
-    if (!RepeatsAllowed(l.first) && l.second.nRepeats) bOk = false;
+    printf("  %s: %zu commands, %llu bytes, %zu repeated reads%s\n", l.first.c_str(), l.second.nCommands,
+           l.second.ullBytes, l.second.nRepeats, l.second.bRepeatsAllowed && l.second.nRepeats ? " (allowed)" : "");
+    if (!l.second.bRepeatsAllowed && l.second.nRepeats) bOk = false;
   }
   // The largest log is the largest file of the package.
   const unsigned long long ullLargest = LargestMember(work + "/dd.tar");
