@@ -125,6 +125,21 @@ TEST(DebugData, RefusalsCreateNothing) {
   }
 }
 
+TEST(DebugData, ArchiveThatCannotBeMadeLeavesTheFolderAndSaysWhere) {
+  simtest::SimHost host;
+  WorkFolder work(host);
+  // tar cannot write an archive where a folder of that name stands.
+  std::filesystem::create_directory(work.Path() / "dd.tar");
+  const e2e::RunResult r = e2e::RunQpxcli({"-P", "dd", "-n", "vmhba1", "-l", "os"});
+  EXPECT_EQ(r.nExitStatus, 30) << r.strOut;
+  const std::string where =
+      "\nCreating zip package failed, debug data is available at " + work.Path().string() + "/QV8M60P21100418";
+  EXPECT_NE(r.strOut.find(where), std::string::npos) << r.strOut;
+  EXPECT_NE(r.strOut.find("\nGetting the debug data is failed\n"), std::string::npos) << r.strOut;
+  EXPECT_EQ(work.Entries(), (std::set<std::string>{"dd.tar", "QV8M60P21100418"}));
+  EXPECT_TRUE(std::filesystem::exists(work.Path() / "QV8M60P21100418/OS/os_config.txt"));
+}
+
 TEST(DebugData, HostileSerialsNameOneFolderInside) {
   struct Case {
     std::string serial, folder;
