@@ -418,10 +418,13 @@ constexpr unsigned int kSanitizePollIntervalMs = 1000;
 constexpr unsigned int kSanitizePollLimitS = 4 * 60 * 60;
 
 // A self-test still in progress is given up after this many times its
-// polling time and this slack on the drive's clock; a test followed by its
-// progress is given up once the progress has not moved for the slack.
+// polling time and this slack on the drive's clock.
 constexpr unsigned int kSelfTestWaitIntervals = 4;
 constexpr unsigned int kSelfTestWaitSlackS = 10 * 60;
+// A test followed by its percentage (SAS, NVMe) is given up once that has
+// not moved for this long: an extended test of a day moves 1 % in about
+// 15 minutes, so the window is well above that.
+constexpr unsigned int kSelfTestStallS = 2 * 60 * 60;
 
 // ---- Firmware packages: stage product codes ---------------------------------
 // The two characters that open every stage folder of a multi-stage package

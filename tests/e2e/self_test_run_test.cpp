@@ -85,20 +85,38 @@ TEST(SelfTestRunTest, SasTestAbortedByQ) {
 
 // Only a result of 0 or an abort succeeds: aborted by other means (2) and a
 // test that stays in progress (15) end with 36; the endless one is no longer
-// followed once its progress has stood still for ten minutes.
+// followed once its progress has stood still for two hours (a faster clock
+// keeps the run short).
 TEST(SelfTestRunTest, SasFailedAndEndlessResults) {
   for (int nOutcome : {2, 15}) {
     SCOPED_TRACE(nOutcome);
-    simtest::SimHost host("demo", [&](cJSON* pRoot) { SetSasSmart(pRoot, "self_test_outcome", nOutcome); });
+    simtest::SimHost host("demo", [&](cJSON* pRoot) {
+      SetSasSmart(pRoot, "self_test_outcome", nOutcome);
+      cJSON_ReplaceItemInObject(pRoot, "clock_scale", cJSON_CreateNumber(20000));
+    });
     const e2e::RunResult r = e2e::RunQpxcli({"-S", "-t", "0", "-n", kSasName}, "y\n");
     EXPECT_EQ(r.nExitStatus, 36) << r.strOut;
     EXPECT_NE(r.strOut.find(Block("Failed to run Short Self-Test", "Self Test failed", 36)), std::string::npos)
         << r.strOut;
-    EXPECT_EQ(r.strOut.find("\nSelftest has made no progress in 10 minutes; no longer following it\n") !=
+    EXPECT_EQ(r.strOut.find("\nSelftest has made no progress in 120 minutes; no longer following it\n") !=
                   std::string::npos,
               nOutcome == 15)
         << r.strOut;
   }
+}
+
+// A long extended test moves 1 % in 11 minutes: it is followed to its end,
+// never taken for one that stands still.
+TEST(SelfTestRunTest, SasLongExtendedTestRunsToItsEnd) {
+  simtest::SimHost host("demo", [](cJSON* pRoot) {
+    SetSasSmart(pRoot, "extended_poll_min", 1100);
+    cJSON_ReplaceItemInObject(pRoot, "clock_scale", cJSON_CreateNumber(200000));
+  });
+  const e2e::RunResult r = e2e::RunQpxcli({"-S", "-t", "1", "-n", kSasName}, "y\n");
+  EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+  EXPECT_NE(r.strOut.find(Block("Extended Self-Test completed successfully", "Success", 0)), std::string::npos)
+      << r.strOut;
+  EXPECT_EQ(r.strOut.find("no progress"), std::string::npos) << r.strOut;
 }
 
 // The spans given to -w reach log 09h at their ACS places: eight bytes each,

@@ -233,7 +233,8 @@ TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile)
 }
 
 TEST(SelftestStatusThread, DriveBusyForEverIsGivenUp) {
-  simtest::SimHost host(kSelfTestHost);
+  simtest::SimHost host(kSelfTestHost,
+                        [](cJSON* pRoot) { cJSON_ReplaceItemInObject(pRoot, "clock_scale", cJSON_CreateNumber(20000)); });
   const ChildResult result = RunChild("", false, [&] {
     PDRIVE_INFO pDrive = FindDrive(NVME);
     if (pDrive == nullptr || !host.HoldLock("nvme0")) return 2;
@@ -242,7 +243,7 @@ TEST(SelftestStatusThread, DriveBusyForEverIsGivenUp) {
   });
   EXPECT_EQ(result.nExit, 0);
   EXPECT_EQ(result.strOut,
-            "Percent Complete: 0%\nSelftest has made no progress in 10 minutes; no longer following it\n");
+            "Percent Complete: 0%\nSelftest has made no progress in 120 minutes; no longer following it\n");
 }
 
 TEST(SelftestStatusThread, FailedProgressReadEndsTheThread) {
