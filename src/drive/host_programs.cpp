@@ -22,22 +22,37 @@ bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 
 }  // namespace
 
-HOST_PROGRAM_OUTPUT RunHostProgram(const std::vector<std::string>& argv) {
-  std::lock_guard<std::mutex> guard(gHostProgramMutex);
-  auto kept = gHostProgramOutputs.find(argv);
-  if (kept != gHostProgramOutputs.end()) return kept->second;
+namespace {
 
+HOST_PROGRAM_OUTPUT RunOnce(const std::vector<std::string>& argv) {
   HOST_PROGRAM_OUTPUT result;
   result.nExitStatus = -1;
   result.bRan = !argv.empty() && PlatformRunProgram(argv, &result.strOutput, &result.nExitStatus) == 0;
   if (!result.bRan) {
     result.strOutput.clear();
-    LogMessage(__func__, LOGLEVEL_ERROR, "Unable to run \"%s\"", JoinedWords(argv).c_str());
+    LogMessage("RunHostProgram", LOGLEVEL_ERROR, "Unable to run \"%s\"", JoinedWords(argv).c_str());
   } else {
-    LogMessage(__func__, LOGLEVEL_DEBUG, "\"%s\" exited with %d", JoinedWords(argv).c_str(),
+    LogMessage("RunHostProgram", LOGLEVEL_DEBUG, "\"%s\" exited with %d", JoinedWords(argv).c_str(),
                result.nExitStatus);
   }
+  return result;
+}
+
+}  // namespace
+
+HOST_PROGRAM_OUTPUT RunHostProgram(const std::vector<std::string>& argv) {
+  std::lock_guard<std::mutex> guard(gHostProgramMutex);
+  auto kept = gHostProgramOutputs.find(argv);
+  if (kept != gHostProgramOutputs.end()) return kept->second;
+  const HOST_PROGRAM_OUTPUT result = RunOnce(argv);
   gHostProgramOutputs[argv] = result;
+  return result;
+}
+
+HOST_PROGRAM_OUTPUT RunHostAction(const std::vector<std::string>& argv) {
+  std::lock_guard<std::mutex> guard(gHostProgramMutex);
+  const HOST_PROGRAM_OUTPUT result = RunOnce(argv);
+  gHostProgramOutputs.clear();
   return result;
 }
 

@@ -21,6 +21,11 @@ typedef struct _HOST_PROGRAM_OUTPUT {
 // The result of argv: the kept one, or a new run that is then kept.
 HOST_PROGRAM_OUTPUT RunHostProgram(const std::vector<std::string>& argv);
 
+// Runs a program that changes the host (a path unclaimed, the claim rules
+// run) every time it is asked for, and drops every kept result, since what
+// the host lists may have changed with it.
+HOST_PROGRAM_OUTPUT RunHostAction(const std::vector<std::string>& argv);
+
 // Drops every kept result, so that the next request runs its program again:
 // for an operation that changes what the host lists (a namespace created or
 // deleted, a device rescanned), and for tests that switch hosts.

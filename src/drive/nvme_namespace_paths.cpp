@@ -96,7 +96,7 @@ QPX_STATUS CheckIsVMwareNSBusy(PDRIVE_INFO pDrive, unsigned int namespaceID) {
   if (eStatus == QPX_STATUS_DRIVE_NOT_FOUND) return QPX_STATUS_SUCCESS;
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   const HOST_PROGRAM_OUTPUT unclaim =
-      RunHostProgram({"esxcli", "storage", "core", "claiming", "unclaim", "-t", "path", "-p", strRuntimeName});
+      RunHostAction({"esxcli", "storage", "core", "claiming", "unclaim", "-t", "path", "-p", strRuntimeName});
   if (!unclaim.bRan || unclaim.nExitStatus != 0) return kNamespaceInUse;
   ++guiUnclaimedThisRun;
   return QPX_STATUS_SUCCESS;
@@ -104,7 +104,7 @@ QPX_STATUS CheckIsVMwareNSBusy(PDRIVE_INFO pDrive, unsigned int namespaceID) {
 
 QPX_STATUS ReclaimVMwareNSPaths() {
   if (guiUnclaimedThisRun == 0) return QPX_STATUS_SUCCESS;
-  const HOST_PROGRAM_OUTPUT run = RunHostProgram({"esxcli", "storage", "core", "claimrule", "run"});
+  const HOST_PROGRAM_OUTPUT run = RunHostAction({"esxcli", "storage", "core", "claimrule", "run"});
   if (!run.bRan || run.nExitStatus != 0) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Claiming the freed paths again failed");
     return QPX_STATUS_DEVICE_ERROR;

@@ -117,3 +117,23 @@ TEST(HostFacts, FixedAnswersOfThisHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing runs once per run; a program that changes the host runs every
+// time and makes the next listing run again.
+TEST(HostPrograms, ActionsRunEachTimeAndRefreshListings) {
+  simtest::SimHost host(R"({"drives": []})");
+  const std::vector<std::string> listing = {"esxcli", "storage", "nmp", "path", "list"};
+  const std::vector<std::string> action = {"esxcli", "storage", "core", "claimrule", "run"};
+  RunHostProgram(listing);
+  RunHostProgram(listing);
+  RunHostAction(action);
+  RunHostAction(action);
+  RunHostProgram(listing);
+  std::vector<std::string> ran;
+  for (const sim::TRACE_RECORD& r : host.Trace("program")) ran.push_back(r.argv[3]);
+  EXPECT_EQ(ran, (std::vector<std::string>{"path", "claimrule", "claimrule", "path"}));
+}
+
+}  // namespace
