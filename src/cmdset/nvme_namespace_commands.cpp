@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "cmdset/nvme_admin_send.h"
 #include "cmdset/nvme_commands.h"
+#include "transport/nvme_mgmt.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int NVMENamespaceAttach(PDRIVE_INFO pDrive, uint32_t uiNamespaceID, bool bAttach
   NVME_ADMIN_COMMAND cmd =
       MakeAdminCommand(NVME_ADMIN_NAMESPACE_ATTACHMENT, uiNamespaceID, bAttach ? kAttach : kDetach, 0);
   const int nStatus = SendAdminJudged(__func__, pDrive, cmd, aucList, kDataSize, NVME_NAMESPACE_TIMEOUT_S);
+  ForgetNvmeAdapterList();  // the attachment changed: the next command reads the adapter list again
   if (nStatus != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to %s namespace id=%u\n", bAttach ? "attach" : "detach", uiNamespaceID);
   return nStatus;

@@ -25,7 +25,8 @@ int NVMECreateNamespace(PDRIVE_INFO pDrive, uint32_t uiNamespaceID, unsigned lon
 // Deletes namespace uiNamespaceID (FFFFFFFFh: all).
 int NVMEDeleteNamespace(PDRIVE_INFO pDrive, uint32_t uiNamespaceID);
 // Attaches (or detaches) the namespace to this controller (CNTLID of the
-// cached identify data).
+// cached identify data). The adapter list kept for the run is read again by
+// the next command that needs it.
 int NVMENamespaceAttach(PDRIVE_INFO pDrive, uint32_t uiNamespaceID, bool bAttach);
 // The LBA formats of Identify Namespace FFFFFFFFh, all NLBAF + 1 of them, or
 // without bWithDuplicates each (data size, metadata size) pair once in

@@ -61,8 +61,9 @@ typedef enum _NVME_IOCTL_CODE {
 int GetAdapterInfoList(nvme_adapter_list* list);
 
 // Makes the next GetAdapterInfoList read the list from the driver again: for
-// every operation that changes the adapters or their state (controller
-// reset, online/offline, namespace attach/detach), and at the end of a run.
+// every operation that changes the adapters or their state (online/offline,
+// namespace attach/detach), and at the end of a run. The controller reset of
+// this host never reaches the driver, so it keeps the list.
 void ForgetNvmeAdapterList();
 
 // The adapter lookup: the entry count is bounded by the 64 entries the list

@@ -1,6 +1,7 @@
 // NVMe drive changes made in-process through the drive layer and then seen
-// by qpxcli: a firmware image committed to a slot, namespaces created and
-// formatted; and the boot-partition operations this host does not offer.
+// by qpxcli or by a listing in the same run: a firmware image committed to a
+// slot, namespaces created, attached and detached; and the boot-partition
+// operations this host does not offer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +11,13 @@
 
 #include "base/status.h"
 #include "cmdset/nvme_firmware.h"
+#include "cmdset/nvme_namespace_commands.h"
 #include "drive/drive_enumeration.h"
 #include "drive/nvme_boot_partition.h"
+#include "drive/nvme_namespace_flows.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "transport/run_scope.h"
 #include "unit/drive/nvme_record_fixture.h"
 
 namespace {
@@ -49,6 +53,67 @@ TEST(NvmeListedChanges, FirmwareCommittedToSlot2IsListed) {
   const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", "vmhba1"});
   EXPECT_EQ(result.nExitStatus, 0) << result.strOut;
   EXPECT_TRUE(Contains(result.strOut, "FW-Rev               : EGFK11.0")) << result.strOut;
+}
+
+// The namespaces a record lists (valid rows), as "id:blocks" texts.
+std::vector<std::string> ListedNamespaces(const DRIVE_INFO& drive) {
+  std::vector<std::string> listed;
+  for (int i = 0; i < drive.NVMEDriveInfo.ucNumNamespaces && i < MAX_NVME_NAMESPACES; ++i) {
+    const NVME_NAMESPACE& ns = drive.NVMEDriveInfo.aNamespaces[i];
+    if (ns.bisValid) listed.push_back(std::to_string(ns.ucNamespaceID) + ":" + std::to_string(ns.ullTotalSize));
+  }
+  return listed;
+}
+
+// Where in the trace the adapter list was read (callback 16 of the global
+// instance), and where the namespace attachments (15h) went.
+struct ADAPTER_LIST_READS {
+  std::vector<size_t> lists;
+  std::vector<size_t> attachments;
+};
+
+ADAPTER_LIST_READS ListReads(simtest::SimHost& host) {
+  ADAPTER_LIST_READS reads;
+  const std::vector<sim::TRACE_RECORD> trace = host.Trace();
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].strKind == "mgmt" && trace[i].strResult.compare(0, 9, "adapters ") == 0) reads.lists.push_back(i);
+    if (trace[i].strKind == "nvme" && trace[i].nOpcode == 0x15) reads.attachments.push_back(i);
+  }
+  return reads;
+}
+
+// Within one run the adapter list is read once, and again after a namespace
+// attach or detach: a listing after either sees the drive as it is now.
+TEST(NvmeListedChanges, ListingAfterAttachAndDetachInTheSameRun) {
+  simtest::SimHost host(Host());
+  const TRANSPORT_RUN_SCOPE run;
+  auto pDrive = Record();
+  EXPECT_EQ(ListedNamespaces(*pDrive), (std::vector<std::string>{"1:1000000"}));
+  host.ClearTrace();
+  Record();  // nothing changed: the kept list serves
+  EXPECT_TRUE(ListReads(host).lists.empty());
+
+  // Create (kept list) and attach, then a listing: one list read, after the attachment.
+  host.ClearTrace();
+  ASSERT_EQ(CreateNVMeNamespace(pDrive.get(), false, 250000, 0), QPX_STATUS_SUCCESS);
+  auto pAttached = Record();
+  EXPECT_EQ(ListedNamespaces(*pAttached), (std::vector<std::string>{"1:1000000", "2:250000"}));
+  ADAPTER_LIST_READS reads = ListReads(host);
+  ASSERT_EQ(reads.attachments.size(), 1u);
+  ASSERT_EQ(reads.lists.size(), 1u);
+  EXPECT_GT(reads.lists[0], reads.attachments[0]);
+
+  // A detach, also one the drive refuses, drops the kept list as well.
+  host.ClearTrace();
+  ASSERT_EQ(NVMENamespaceAttach(pAttached.get(), 2, false), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(ListedNamespaces(*Record()), (std::vector<std::string>{"1:1000000"}));
+  EXPECT_NE(NVMENamespaceAttach(pAttached.get(), 2, false), QPX_STATUS_SUCCESS);  // not attached
+  Record();
+  reads = ListReads(host);
+  ASSERT_EQ(reads.attachments.size(), 2u);
+  ASSERT_EQ(reads.lists.size(), 2u);
+  EXPECT_GT(reads.lists[0], reads.attachments[0]);
+  EXPECT_GT(reads.lists[1], reads.attachments[1]);
 }
 
 TEST(NvmeListedChanges, BootPartitionsAreNotOfferedOnThisHost) {
