@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/qpx_config.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim/firmware_image.h"
 #include "sim/json_util.h"
@@ -35,6 +36,17 @@ class PackageUpdateTest : public ::testing::Test {
   void Image(const std::string& strName, const std::string& strRevision, bool bCorrupt = false,
              size_t nBytes = 8192) const {
     ASSERT_TRUE(sim::WriteTestImage(Path(strName), strRevision, strRevision.substr(0, 2), nBytes, bCorrupt));
+  }
+  // A version-1 multi-stage package: its catalogue and one image per stage
+  // folder (payload bytes), in the given order.
+  void Stages(const std::string& strName, const std::string& strCatalogue,
+              const std::vector<std::pair<std::string, size_t>>& stages) const {
+    Folder(strName);
+    Text(strName + "/firmware.properties", strCatalogue);
+    for (const auto& stage : stages) {
+      Folder(strName + "/" + stage.first);
+      Image(strName + "/" + stage.first + "/1.bin", stage.first, false, stage.second);
+    }
   }
   std::string Revision(const std::string& strDevice = "vmhba1") const {
     const std::string strOut = e2e::RunQpxcli({"-L", "-n", strDevice}).strOut;
@@ -253,6 +265,208 @@ TEST_F(PackageUpdateTest, DeclinedPromptReportsNoDriveAndRemovesTheExtraction) {
   EXPECT_EQ(r.strOut.find("No drives needing update"), std::string::npos);
   EXPECT_FALSE(Exists("QPX_firmware"));
   EXPECT_EQ(Revision("vmhba2"), "EDFK21.3");
+}
+
+const char kRk590[] = "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________50026B7784A1C3F2____";
+const int kAtaAborted = 12;  // the drive aborted the command
+
+// Image bytes a drive received: DOWNLOAD MICROCODE (SATA) and WRITE BUFFER
+// (SAS) data.
+uint64_t ImageBytes(const simtest::SimHost& host, const std::string& strDrive) {
+  uint64_t ullBytes = 0;
+  for (const sim::TRACE_RECORD& t : host.Trace())
+    if (t.strDrive == strDrive && ((t.strKind == "ata" && t.nOpcode == 0x92) || (t.strKind == "scsi" && t.nOpcode == 0x3B)))
+      ullBytes += t.ullLength;
+  return ullBytes;
+}
+
+// Single-stage folders to the demonstration RK590 and SAS drives: a bad image
+// (wrong CRC, another family) fails and leaves the firmware, a good one
+// becomes the revision. Each image is 8,192 bytes, whole 512-byte blocks.
+TEST_F(PackageUpdateTest, SataAndSasSingleStage) {
+  struct Case {
+    const char* strDevice;
+    const char* strDrive;
+    const char* strRevision;
+    const char* strFamily;
+    bool bCorrupt;
+    const char* strAfter;
+  };
+  const Case cases[] = {
+      {kRk590, "sata0", "SBFKQ8A1", "SB", true, "SBFKQ7A1"},
+      {kSas, "sas0", "C3A1", "C4", false, "C3A0"},
+      {kRk590, "sata0", "SBFKQ8A1", "SB", false, "SBFKQ8A1"},
+      {kSas, "sas0", "C3A1", "C3", false, "C3A1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string strPackage = "pkg" + std::to_string(n++);
+    Folder(strPackage);
+    ASSERT_TRUE(sim::WriteTestImage(Path(strPackage + "/1.bin"), c.strRevision, c.strFamily, 8160, c.bCorrupt));
+    m_host.ClearTrace();
+    const e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path(strPackage), "-n", c.strDevice, "-y"});
+    const bool bGood = std::string(c.strAfter) == c.strRevision;
+    EXPECT_EQ(r.nExitStatus == 0, bGood) << c.strDevice << "\n" << r.strOut;
+    EXPECT_NE(r.strOut.find(std::string("Updating firmware on drive ") + c.strDevice + " (Serial No. "),
+              std::string::npos);
+    EXPECT_NE(r.strOut.find(std::string("Firmware Update on ") + c.strDevice + (bGood ? " Succeeded!" : " Failed!")),
+              std::string::npos)
+        << r.strOut;
+    EXPECT_EQ(ImageBytes(m_host, c.strDrive), 8192u);
+    EXPECT_EQ(Revision(c.strDevice), c.strAfter);
+  }
+}
+
+const char kEnterpriseA[] =
+    "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_6K20PRO_960GB________________50026B7784A1C3F2____";
+const char kEnterpriseB[] =
+    "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_6K20PRO_960GB________________H8DC1947A0213_______";
+
+// The demonstration host with its first two SATA drives (A, then B in the
+// drive table) as 6K20PRO drives on <code>QV010, 960 GB, 2.5-inch 7 mm: the
+// model's stage product code opens their revisions and stage folders.
+class EnterpriseSataTest : public PackageUpdateTest {
+ protected:
+  void SetUp() override {
+    PackageUpdateTest::SetUp();
+    Drive("sata0", Rev("QV010"), PartNumber("960"));
+    Drive("sata1", Rev("QV010"), PartNumber("960"));
+  }
+  static std::string Rev(const std::string& strRest) { return qpxconfig::kStageCodeS6K20Group + strRest; }
+  static std::string PartNumber(const std::string& strCapacity) {
+    return std::string("QVFDS") + qpxconfig::kFormFactorCode2_5Inch7mm + strCapacity + "T" +
+           qpxconfig::kSataProductCodeS6K20PRO;
+  }
+  static std::string Catalogue(const std::string& strCapacity = "960", const std::string& strForm = "U.2",
+                               const std::string& strType = qpxconfig::kStageCodeS6K20Group) {
+    return "drive_model=6K20PRO\nfirmware_type=" + strType + "\ncapacity=" + strCapacity +
+           "\nform_factor=" + strForm + "\n";
+  }
+  void Drive(const char* strId, const std::string& strFirmware, const std::string& strPartNumber,
+             const char* strFamily = nullptr) const {
+    m_host.Edit([&](cJSON* root) {
+      cJSON* d = nullptr;
+      cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+        if (sim::JsonText(d, "id") != strId) continue;
+        sim::JsonSet(d, "model", cJSON_CreateString("Quvera SSD 6K20PRO 960GB"));
+        sim::JsonSet(d, "firmware", cJSON_CreateString(strFirmware.c_str()));
+        sim::JsonSet(d, "part_number", cJSON_CreateString(strPartNumber.c_str()));
+        if (strFamily != nullptr) sim::JsonSet(d, "firmware_family", cJSON_CreateString(strFamily));
+      }
+    });
+  }
+};
+
+// Up through the stages and again (up to date) on a SATA drive whose stages
+// carry its product code and on the SAS drive, whose package holds the stage
+// it runs, which the walk starts after; then the SATA drive down one stage (a
+// SAS downgrade revision must have 7 characters, which a 4-character SAS
+// revision never has).
+TEST_F(EnterpriseSataTest, MultiStageUpdateThenUpToDateThenDowngrade) {
+  struct Case {
+    const char* strDevice;
+    const char* strDrive;
+    std::string strCatalogue;
+    std::vector<std::pair<std::string, size_t>> stages;
+    std::string strFrom;
+    uint64_t ullBytes;  // the stages after strFrom
+    bool bDowngrade;
+  };
+  const Case cases[] = {
+      {kEnterpriseA, "sata0", Catalogue(), {{Rev("QV011"), 8160}, {Rev("QV012"), 16352}}, Rev("QV010"), 8192 + 16384, true},
+      {kSas, "sas0", "drive_model=W736DC\nfirmware_type=Q0\n", {{"C3A0", 8160}, {"C3A1", 8160}, {"C3A2", 40928}},
+       "C3A0", 8192 + 40960, false},
+  };
+  for (const Case& c : cases) {
+    const std::string strPackage = std::string("ms-") + c.strDrive;
+    Stages(strPackage, c.strCatalogue, c.stages);
+    const std::string strLast = c.stages.back().first;
+    const std::string strBelow = c.stages[c.stages.size() - 2].first;
+    m_host.ClearTrace();
+    e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path(strPackage), "-n", c.strDevice, "-y"});
+    EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+    EXPECT_NE(r.strOut.find(std::string("Upgrading drive ") + c.strDevice + " [Serial No. "), std::string::npos)
+        << r.strOut;
+    EXPECT_NE(r.strOut.find("] from firmware " + c.strFrom + " to " + strLast), std::string::npos);
+    EXPECT_NE(r.strOut.find(std::string("Firmware Update on ") + c.strDevice + " Succeeded!"), std::string::npos);
+    EXPECT_EQ(ImageBytes(m_host, c.strDrive), c.ullBytes);
+    EXPECT_EQ(Revision(c.strDevice), strLast);
+
+    m_host.ClearTrace();
+    r = e2e::RunQpxcli({"-U", "-i", Path(strPackage), "-n", c.strDevice, "-y"});
+    EXPECT_EQ(r.nExitStatus, 0);
+    EXPECT_NE(r.strOut.find(std::string("Device ") + c.strDevice + " is up to date!"), std::string::npos) << r.strOut;
+    EXPECT_EQ(ImageBytes(m_host, c.strDrive), 0u);
+
+    if (!c.bDowngrade) continue;
+    r = e2e::RunQpxcli({"-U", "-i", Path(strPackage), "-n", c.strDevice, "-y", "-d", strBelow});
+    EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+    EXPECT_NE(r.strOut.find(std::string("Downgrading drive ") + c.strDevice + " [Serial No. "), std::string::npos)
+        << r.strOut;
+    EXPECT_NE(r.strOut.find("] from firmware " + strLast + " to " + strBelow), std::string::npos);
+    EXPECT_EQ(Revision(c.strDevice), strBelow);
+  }
+}
+
+// A package made for another product code, capacity, form factor or
+// firmware type is refused with its message and flashes nothing.
+TEST_F(EnterpriseSataTest, MismatchedPackagesFlashNothing) {
+  const std::string strA = kEnterpriseA;
+  struct Case {
+    std::string strCatalogue;
+    std::string strSecondStage;
+    std::string strText;
+  };
+  const Case cases[] = {
+      {Catalogue(), "ZZQV012", "Target product code does not match that of the target drive " + strA},
+      {Catalogue("1920"), Rev("QV012"),
+       "Skipping drive " + strA + ": Target capacity 960 does not match capacity 1920 specified in firmware"},
+      {Catalogue("960", "M.2"), Rev("QV012"),
+       "Target form factor U.2 does not match form factor M.2 specified in firmware properties file"},
+      {Catalogue("960", "U.2", "Q9"), Rev("QV012"), "Target firmware type Q9 does not match that of the target drive "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string strPackage = "bad" + std::to_string(n++);
+    Stages(strPackage, c.strCatalogue, {{Rev("QV011"), 8160}, {c.strSecondStage, 8160}});
+    m_host.ClearTrace();
+    const e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path(strPackage), "-n", strA, "-y"});
+    EXPECT_NE(r.strOut.find(c.strText), std::string::npos) << r.strOut;
+    EXPECT_EQ(r.strOut.find("Upgrading"), std::string::npos);
+    EXPECT_EQ(ImageBytes(m_host, "sata0"), 0u);
+  }
+  EXPECT_EQ(Revision(kEnterpriseA), Rev("QV010"));
+}
+
+// Over the model: A takes no image of the package (another family) and
+// fails; B is then skipped, up to date or of another capacity. The run ends
+// with A's failure, and B is never flashed.
+TEST_F(EnterpriseSataTest, FirstDriveFailsSecondSkippedKeepsTheFailure) {
+  Stages("ms", Catalogue(), {{Rev("QV011"), 8160}, {Rev("QV012"), 8160}});
+  Drive("sata0", Rev("QV010"), PartNumber("960"), "ZZ");
+  const std::string strB = kEnterpriseB;
+  struct Case {
+    std::string strFirmware;
+    std::string strPartNumber;
+    std::string strSkipped;
+  };
+  const Case cases[] = {
+      {Rev("QV012"), PartNumber("960"), "Device " + strB + " is up to date!"},
+      {Rev("QV010"), PartNumber("1T9"), "Skipping drive " + strB + ": Target capacity 1920 does not match capacity 960"},
+  };
+  for (const Case& c : cases) {
+    Drive("sata1", c.strFirmware, c.strPartNumber);
+    m_host.ClearTrace();
+    const e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path("ms"), "-m", "6K20PRO", "-y"});
+    EXPECT_EQ(r.nExitStatus, kAtaAborted) << r.strOut;
+    const size_t nFailed = r.strOut.find(std::string("Firmware Update on ") + kEnterpriseA + " Failed!");
+    EXPECT_NE(nFailed, std::string::npos) << r.strOut;
+    EXPECT_LT(nFailed, r.strOut.find(c.strSkipped)) << r.strOut;
+    EXPECT_EQ(r.strOut.find(std::string("Upgrading drive ") + kEnterpriseB), std::string::npos);
+    EXPECT_EQ(ImageBytes(m_host, "sata1"), 0u);
+    EXPECT_EQ(Revision(kEnterpriseA), Rev("QV010"));
+    EXPECT_EQ(Revision(kEnterpriseB), c.strFirmware);
+  }
 }
 
 }  // namespace
