@@ -12,6 +12,7 @@
 #include "manage/nvme_settings.h"
 #include "manage/nvme_unreached_settings.h"
 #include "manage/over_provisioning_command.h"
+#include "manage/rpmb_command.h"
 #include "record/drive_info.h"
 
 namespace {
@@ -88,9 +89,8 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
       return enableDisableAPST(pRecord->uiAPST, pRecord->uiSave != 0);
     case SSD_POWER_MANAGE:
       return SetPowerLimitNVME(pRecord->ulPowerLimit);
-    // An operation this host's tool does not carry yet.
     case SSD_MANAGE_RPMB:
-      return NotSupported();
+      return DisplayManageRPMBOption(pRecord);
     default:
       return QPX_STATUS_SUCCESS;
   }
