@@ -156,7 +156,7 @@ TEST_F(RpmbCommandTest, OperationsChecksAndRefusals) {
        },
        nullptr, 7, "error while reading RPMB data bin file.", false, [] {}},
       {"an operation of no meaning", Programmed(), 1,
-       [](RPMBOptions* o) { o->eRPMBOp = static_cast<RPMBOpType>(9); }, "y\n", 0, "STATUS_CODE  : 0", false,
+       [](RPMBOptions* o) { o->eRPMBOp = static_cast<RPMBOpType>(5); }, "y\n", 0, "STATUS_CODE  : 0", false,
        [] {}},
   };
   for (const CASE& c : kCases) {
