@@ -2,13 +2,13 @@
 // drive-info.txt and the firmware version and fuse id dumps.
 #include "debugdata/sata_debug_data.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
 #include "catalogue/sata_attribute_catalogue.h"
+#include "cli/format_text.h"
 #include "cmdset/ata_smart_trip.h"
 #include "debugdata/debug_data_files.h"
 #include "debugdata/drive_status_texts.h"
@@ -25,16 +25,6 @@ constexpr int kFirmwareVersionBytes = 1536;
 constexpr int kFirmwareVersionBytesJV621 = 1024;
 constexpr int kFuseIdBytes = 1024;
 
-std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* strFormat, ...) {
-  char strText[2048];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(strText, sizeof(strText), strFormat, args);
-  va_end(args);
-  return strText;
-}
-
 // The text of a met SMART threshold: one attribute on two lines, several
 // each on a line of its own below the heading, indented by 23 blanks.
 std::string SmartTripText(PDRIVE_INFO pDrive) {
@@ -50,7 +40,7 @@ std::string SmartTripText(PDRIVE_INFO pDrive) {
   if (nFilled == 1) {
     const SMART_TRIP& t = trips[0];
     GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
-    return Format("Attention!Drive SMART Attribute %u(%s)\n                       with value of %u has met or "
+    return FormatText("Attention!Drive SMART Attribute %u(%s)\n                       with value of %u has met or "
                   "exceeded its specified threshold of %u.",
                   t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
   }
@@ -58,7 +48,7 @@ std::string SmartTripText(PDRIVE_INFO pDrive) {
   for (int i = 0; i < nFilled; ++i) {
     const SMART_TRIP& t = trips[i];
     GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
-    text += Format("\n%-23sDrive SMART Attribute %u (%s) with value of %u has met or exceeded its specified "
+    text += FormatText("\n%-23sDrive SMART Attribute %u (%s) with value of %u has met or exceeded its specified "
                    "threshold of %u.",
                    "", t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
   }

@@ -8,6 +8,7 @@
 #include "base/printer.h"
 #include "catalogue/sata_attribute_catalogue.h"
 #include "catalogue/sata_attribute_tables.h"
+#include "cli/format_text.h"
 #include "drive/customer_detection.h"
 #include "smart/smart_json_state.h"
 #include "smart/smart_rows.h"
@@ -27,16 +28,6 @@ void Print(FILE* fp, const char* strFormat, ...) {
   vsnprintf(line, sizeof line, strFormat, args);
   va_end(args);
   PrintSmartTextRow(fp, line);
-}
-
-std::string Format(const char* strFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* strFormat, ...) {
-  char text[1000];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(text, sizeof text, strFormat, args);
-  va_end(args);
-  return text;
 }
 
 bool In(DRIVE_MODEL m, std::initializer_list<int> models) {
@@ -86,21 +77,21 @@ std::string DataText(const SATA_SMART_ATTRIBUTE& a, DRIVE_MODEL m, DRIVE_CUSTOME
   if (id == 242 && !IsSmiModel(m) && m != RK350 && !IsCustomer(c, {VARN, ZORVEK}) &&
       !(Between(m, S6K20ECO, S6K20MAX) && IsCustomer(c, {UZR, JXI})) &&
       !(In(m, {S3R60, S3R80, S3W50}) && c == JXI))
-    return Format("%d\t\t%s\n", static_cast<uint8_t>(100 - a.ucValue), strLegend);
+    return FormatText("%d\t\t%s\n", static_cast<uint8_t>(100 - a.ucValue), strLegend);
   if (id == 190 || id == 194 || id == 231) {
-    if (m == K260) return Format("N/A\t\t%s\n", strLegend);
-    if (m == RK350 || m == RK280) return Format("%d\t\t%s\n", LowestRawByte(a), strLegend);
-    return Format("%d\t\t%s\n", RawWord(a, 0), strLegend);
+    if (m == K260) return FormatText("N/A\t\t%s\n", strLegend);
+    if (m == RK350 || m == RK280) return FormatText("%d\t\t%s\n", LowestRawByte(a), strLegend);
+    return FormatText("%d\t\t%s\n", RawWord(a, 0), strLegend);
   }
   if ((id == 238 && In(m, {S3R60, S3W50}) && c == VARN) ||
       (id == 202 && (In(m, {JV470, JV620}) || Between(m, S3R60, RK350) || Between(m, RK710, DASK1))) ||
       (id == 201 && m == S3W50 && c == JXI))
-    return Format("%u\t\t%s\n", a.ucValue, strLegend);
-  if (id == 210) return Format(strRawFormat, raw, "TUs successfully recovered by");
-  if (id == 211 && !IsIntegrityScanModel(m)) return Format(strRawFormat, raw, "Unsuccessful attempts to recover");
-  if (id == 220) return Format(strRawFormat, raw, "TUs successfully recovered using");
-  if (id == 221) return Format(strRawFormat, raw, "Unsuccessful attempts to recover");
-  return Format(strRawFormat, raw, strLegend);
+    return FormatText("%u\t\t%s\n", a.ucValue, strLegend);
+  if (id == 210) return FormatText(strRawFormat, raw, "TUs successfully recovered by");
+  if (id == 211 && !IsIntegrityScanModel(m)) return FormatText(strRawFormat, raw, "Unsuccessful attempts to recover");
+  if (id == 220) return FormatText(strRawFormat, raw, "TUs successfully recovered using");
+  if (id == 221) return FormatText(strRawFormat, raw, "Unsuccessful attempts to recover");
+  return FormatText(strRawFormat, raw, strLegend);
 }
 
 // A name too long for its column: the part before the last blank within the
@@ -190,7 +181,7 @@ void PrintDeviceHeader(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommon) {
 // The threshold column of the verbose table.
 std::string ThresholdText(const SATA_DRIVE_INFO& sata, uint8_t ucId) {
   for (const SATA_SMART_ATTRIBUTE_THRESHOLD& t : sata.aSmartThresholds)
-    if (t.ucAttributeId == ucId && ucId != 0) return Format("%-3d", t.ucThreshold);
+    if (t.ucAttributeId == ucId && ucId != 0) return FormatText("%-3d", t.ucThreshold);
   return "N/A";
 }
 
@@ -310,7 +301,7 @@ void ParseClientDriveSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, FI
       char derived[kTextSize + 1];
       GetClientDriveSATA_SMART_ATTRIBUTELegend(id + 100, kTextSize, derived, eModel, customerName);
       const std::string text =
-          eModel == K260 ? Format("N/A\t\t%s\n", derived) : Format("%u\t\t%s\n", RawWord(a, 2), derived);
+          eModel == K260 ? FormatText("N/A\t\t%s\n", derived) : FormatText("%u\t\t%s\n", RawWord(a, 2), derived);
       Print(fp, " %-3s %-30s%-35s\n", "", "", text.c_str());
     }
   }
