@@ -66,22 +66,9 @@ int AtaSanitizeStatus(PDRIVE_INFO pDrive, void* pDriveHandle, PSANITIZEPROGRESS 
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
   memset(pSanitizeProgress, 0, sizeof(*pSanitizeProgress));
-  if (!pDrive->SataDriveInfo.bSanitizeSupport) {
-    int nSupport = 0;
-    const int nStatus = CheckSanitizeSupport(pDrive, &nSupport);
-    if (nStatus != QPX_STATUS_SUCCESS) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify data to determine support for sanitize!\n");
-      return nStatus;
-    }
-    if (nSupport == 0) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Sanitize is not supported on the current drive!\n");
-      return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-    }
-    if (nSupport == -1) {
-      LogMessage(__func__, LOGLEVEL_DEBUG, "Drive is in security locked state so sanitize cmds cannot be sent!\n");
-      return QPX_STATUS_SUCCESS;
-    }
-  }
+  bool bSend = false;
+  const int nGate = CheckSanitizeStatusAllowed(__func__, pDrive, &bSend);
+  if (!bSend) return nGate;
   ATA_TASKFILE tf, previous;
   const int nStatus = SendSanitizeStatusExt(pDrive, pDriveHandle, &tf, &previous);
   if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Unable to get sanitize status");
@@ -106,5 +93,29 @@ int CheckSanitizeSupport(PDRIVE_INFO pDrive, int* pnSupport) {
   } else {
     *pnSupport = (IdentifyWordAt(ausIdentify, kWordSanitize) & kBitBlockErase) ? 1 : 0;
   }
+  return QPX_STATUS_SUCCESS;
+}
+
+int CheckSanitizeStatusAllowed(const char* strOperation, PDRIVE_INFO pDrive, bool* pbSend) {
+  *pbSend = false;
+  if (pDrive->SataDriveInfo.bSanitizeSupport) {
+    *pbSend = true;
+    return QPX_STATUS_SUCCESS;
+  }
+  int nSupport = 0;
+  const int nStatus = CheckSanitizeSupport(pDrive, &nSupport);
+  if (nStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(strOperation, LOGLEVEL_ERROR, "Failed to get identify data to determine support for sanitize!\n");
+    return nStatus;
+  }
+  if (nSupport == 0) {
+    LogMessage(strOperation, LOGLEVEL_ERROR, "Sanitize is not supported on the current drive!\n");
+    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+  }
+  if (nSupport < 0) {
+    LogMessage(strOperation, LOGLEVEL_DEBUG, "Drive is in security locked state so sanitize cmds cannot be sent!\n");
+    return QPX_STATUS_SUCCESS;
+  }
+  *pbSend = true;
   return QPX_STATUS_SUCCESS;
 }

@@ -31,3 +31,9 @@ int AtaSanitizeStatus(PDRIVE_INFO pDrive, void* pDriveHandle, PSANITIZEPROGRESS 
 // From a fresh IDENTIFY DEVICE: -1 security locked (word 128 bit 2), else 1
 // when BLOCK ERASE EXT is supported (word 59 bit 15), else 0.
 int CheckSanitizeSupport(PDRIVE_INFO pDrive, int* pnSupport);
+// Whether a SANITIZE STATUS EXT may go to the drive (*pbSend), for the status
+// readers: at once when the record knows of sanitize support, else after
+// CheckSanitizeSupport. Not sent: 18 when unsupported, 0 while the drive is
+// security locked, the identify read's status when it failed; each logged
+// under strOperation.
+int CheckSanitizeStatusAllowed(const char* strOperation, PDRIVE_INFO pDrive, bool* pbSend);

@@ -293,21 +293,10 @@ int VUGetSanitizeStatus(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, PSANITIZE
   if (!pDrive || !pSanitizeProgress) return QPX_STATUS_INVALID_PARAMETER;
   if (RefuseHardDrive(pDrive, __func__)) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   memset(pSanitizeProgress, 0, sizeof(*pSanitizeProgress));
-  if (pDrive->eDriveType == SATA && !pDrive->SataDriveInfo.bSanitizeSupport) {
-    int nSupport = 0;
-    const int nCheck = CheckSanitizeSupport(pDrive, &nSupport);
-    if (nCheck != QPX_STATUS_SUCCESS) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify data to determine support for sanitize!\n");
-      return nCheck;
-    }
-    if (nSupport == 0) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Sanitize is not supported on the current drive!\n");
-      return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-    }
-    if (nSupport < 0) {
-      LogMessage(__func__, LOGLEVEL_DEBUG, "Drive is in security locked state so sanitize cmds cannot be sent!\n");
-      return QPX_STATUS_SUCCESS;
-    }
+  if (pDrive->eDriveType == SATA) {
+    bool bSend = false;
+    const int nGate = CheckSanitizeStatusAllowed(__func__, pDrive, &bSend);
+    if (!bSend) return nGate;
   }
   ATA_TASKFILE current = {};
   ATA_TASKFILE previous = {};
