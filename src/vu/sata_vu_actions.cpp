@@ -47,8 +47,6 @@ void PutSignature(SATA_VU_CALL& call, unsigned int uiSignature) {
   call.ucPreviousLbaLow = static_cast<uint8_t>(uiSignature >> 24);
 }
 
-bool IsRK593OrRK594(DRIVE_MODEL eModel) { return eModel == RK593 || eModel == RK594; }
-
 // The low-level formats refuse drives behind a RAID controller.
 bool RefuseRaidMember(const DRIVE_INFO* pDrive, const char* strOperation) {
   if (pDrive->SataDriveInfo.eRAIDController == NONE && !pDrive->sAvagoRaidInfo.bIsMegaRAID) return false;
@@ -65,7 +63,7 @@ int ChangeWriteProtect(const char* strOperation, PDRIVE_INFO pDrive, bool bProte
   if (IsVUGroupEModel(pDrive->eModel)) return VUSetDriveStatus(pDrive, 0, bProtect ? 1 : 0);
   SATA_VU_OP eOp = bProtect ? VU_OP_SET_WRITE_PROTECT : VU_OP_CLEAR_WRITE_PROTECT;
   if (IsVUConsumerModel(pDrive->eModel)) {
-    if (IsRK593OrRK594(pDrive->eModel)) {
+    if (IsVURK593OrRK594Model(pDrive->eModel)) {
       eOp = bProtect ? VU_OP_SET_WRITE_PROTECT_RK593 : VU_OP_CLEAR_WRITE_PROTECT_RK593;
     } else {
       eOp = bProtect ? VU_OP_SET_WRITE_PROTECT_CONSUMER : VU_OP_CLEAR_WRITE_PROTECT_CONSUMER;

@@ -49,8 +49,6 @@ unsigned int LittleEndian32(const unsigned char* p) {
          static_cast<unsigned int>(p[1]) << 8 | p[0];
 }
 
-bool IsRK593OrRK594(DRIVE_MODEL eModel) { return eModel == RK593 || eModel == RK594; }
-
 unsigned char ChannelAndCE(unsigned char ucChannel, unsigned char ucCE) {
   return static_cast<unsigned char>(ucCE * 16 + (ucChannel & 0x0F));
 }
@@ -102,7 +100,8 @@ int VUGetProtectedStatus(PDRIVE_INFO pDrive, bool& bIsWriteProtected) {
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
   SATA_VU_OP eOp = VU_OP_GET_PROTECTED_STATUS;
   if (IsVUConsumerModel(pDrive->eModel)) {
-    eOp = IsRK593OrRK594(pDrive->eModel) ? VU_OP_GET_PROTECTED_STATUS_RK593 : VU_OP_GET_PROTECTED_STATUS_CONSUMER;
+    eOp = IsVURK593OrRK594Model(pDrive->eModel) ? VU_OP_GET_PROTECTED_STATUS_RK593
+                                                : VU_OP_GET_PROTECTED_STATUS_CONSUMER;
   }
   unsigned char aAnswer[kAnswerSize];
   const int nStatus = ReadAnswer(pDrive, eOp, aAnswer);
@@ -294,7 +293,7 @@ int VUGetBFEAParameter(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSi
 int VUGetUnifiedLog(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, unsigned char ucSectoNumber) {
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
   SATA_VU_CALL call = BufferCall(pBuffer, nBufferSize);
-  (IsRK593OrRK594(pDrive->eModel) ? call.ucLbaMid : call.ucLbaLow) = ucSectoNumber;
+  (IsVURK593OrRK594Model(pDrive->eModel) ? call.ucLbaMid : call.ucLbaLow) = ucSectoNumber;
   return SendSataVUCommand(pDrive, VU_OP_GET_UNIFIED_LOG, call);
 }
 

@@ -46,6 +46,8 @@ bool IsVUConsumerModel(DRIVE_MODEL eModel) {
   return IsVUGroupAModel(eModel) || IsVUGroupBModel(eModel) || eModel == JV620;
 }
 
+bool IsVURK593OrRK594Model(DRIVE_MODEL eModel) { return eModel == RK593 || eModel == RK594; }
+
 bool RefuseHardDrive(const DRIVE_INFO* pDrive, const char* strOperation) {
   if (pDrive->eDriveType != SATA || pDrive->eModel != UNSUPPORTED_MODEL) return false;
   LogMessage(strOperation, LOGLEVEL_ERROR, "Command not supported for hard drive");

@@ -23,6 +23,8 @@ bool IsVUGroupBModel(DRIVE_MODEL eModel);
 bool IsVUGroupEModel(DRIVE_MODEL eModel);
 // Groups A and B and JV620: the consumer firmware's sub-commands.
 bool IsVUConsumerModel(DRIVE_MODEL eModel);
+// RK593 and RK594: consumer models whose sub-commands differ in places.
+bool IsVURK593OrRK594Model(DRIVE_MODEL eModel);
 
 // A SATA record of model 0 (a drive of another maker): logs "Command not
 // supported for hard drive" under strOperation and answers true.
