@@ -24,18 +24,10 @@ SATA_VU_CALL SetsCall(PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTas
   return call;
 }
 
+// An action without data on the caller's register sets and time-out.
 int SendWithSets(PDRIVE_INFO pDrive, SATA_VU_OP eOp, PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTaskFile,
                  int nTimeout) {
-  SATA_VU_CALL call = SetsCall(pCurrentTaskFile, pPreviousTaskFile, nTimeout);
-  return SendSataVUCommand(pDrive, eOp, call);
-}
-
-int WriteWithSets(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pBuffer, int nBufferSize,
-                  PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  SATA_VU_CALL call = SetsCall(pCurrentTaskFile, pPreviousTaskFile, nTimeout);
-  call.pBuffer = pBuffer;
-  call.nBufferSize = nBufferSize;
-  return SendSataVUCommand(pDrive, eOp, call);
+  return SendSataVUWithSets(pDrive, eOp, nullptr, 0, pCurrentTaskFile, pPreviousTaskFile, nTimeout);
 }
 
 // A 32-bit signature in LBA 31:0: LBA 7:0, 15:8 and 23:16 in the current
@@ -92,14 +84,14 @@ int VUWriteSingleParameter(PDRIVE_INFO pDrive, unsigned char ucParamId, unsigned
 
 int VUWriteSystemParameters(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize,
                             PATA_TASKFILE pCurrentTaskFile, int nTimeout) {
-  return WriteWithSets(pDrive, VU_OP_WRITE_SYSTEM_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr,
-                       nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_WRITE_SYSTEM_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr,
+                            nTimeout);
 }
 
 int VUWriteUserParameters(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize,
                           PATA_TASKFILE pCurrentTaskFile, int nTimeout) {
-  return WriteWithSets(pDrive, VU_OP_WRITE_USER_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr,
-                       nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_WRITE_USER_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr,
+                            nTimeout);
 }
 
 int VUConfigWrite(PDRIVE_INFO pDrive, unsigned char ucSectorNum, unsigned char ucCylinderLow,
@@ -127,8 +119,8 @@ int VULowLevelFormatWithBIBBInput(PDRIVE_INFO pDrive, unsigned char* pBuffer, in
     LogMessage(__func__, LOGLEVEL_ERROR, "Invalid buffer size %d, not on sector boundary!", nBufferSize);
     return QPX_STATUS_INVALID_PARAMETER;
   }
-  return WriteWithSets(pDrive, VU_OP_LOW_LEVEL_FORMAT_BIBB, pBuffer, nBufferSize, pCurrentTaskFile,
-                       pPreviousTaskFile, nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_LOW_LEVEL_FORMAT_BIBB, pBuffer, nBufferSize, pCurrentTaskFile,
+                            pPreviousTaskFile, nTimeout);
 }
 
 int VUWriteManufactureData(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize,
@@ -136,7 +128,7 @@ int VUWriteManufactureData(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBuff
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
   const SATA_VU_OP eOp =
       IsVUConsumerModel(pDrive->eModel) ? VU_OP_WRITE_MANUFACTURE_DATA_CONSUMER : VU_OP_WRITE_MANUFACTURE_DATA;
-  return WriteWithSets(pDrive, eOp, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile, nTimeout);
+  return SendSataVUWithSets(pDrive, eOp, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile, nTimeout);
 }
 
 int VUWriteNORSector(PDRIVE_INFO pDrive, unsigned char ucSectorNum, unsigned char ucSectorCnt, unsigned char* pBuffer,

@@ -228,3 +228,14 @@ int SendSataVUCommand(PDRIVE_INFO pDrive, SATA_VU_OP eOp, SATA_VU_CALL& call) {
       return RefineATAStatus(nStatus, *pCurrent);
   }
 }
+
+int SendSataVUWithSets(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pBuffer, int nBufferSize,
+                       PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
+  SATA_VU_CALL call = {};
+  call.pBuffer = pBuffer;
+  call.nBufferSize = nBufferSize;
+  call.pCurrentTaskFile = pCurrentTaskFile;
+  call.pPreviousTaskFile = pPreviousTaskFile;
+  call.nTimeout = nTimeout;
+  return SendSataVUCommand(pDrive, eOp, call);
+}

@@ -177,3 +177,7 @@ typedef struct _SATA_VU_CALL {
 // buffer size as its length, and the result rule. A count the caller gives
 // that asks more sectors than the buffer holds gives 6 without sending.
 int SendSataVUCommand(PDRIVE_INFO pDrive, SATA_VU_OP eOp, SATA_VU_CALL& call);
+// Sends a row whose call carries no more than a buffer (or none), the caller's
+// register sets and time-out.
+int SendSataVUWithSets(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pBuffer, int nBufferSize,
+                       PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTaskFile, int nTimeout);

@@ -21,16 +21,6 @@ int ReadInto(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pBuffer, int nBu
   return SendSataVUCommand(pDrive, eOp, call);
 }
 
-// A read on the caller's register sets and time-out.
-int ReadWithSets(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pBuffer, int nBufferSize,
-                 PATA_TASKFILE pCurrentTaskFile, PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  SATA_VU_CALL call = BufferCall(pBuffer, nBufferSize);
-  call.pCurrentTaskFile = pCurrentTaskFile;
-  call.pPreviousTaskFile = pPreviousTaskFile;
-  call.nTimeout = nTimeout;
-  return SendSataVUCommand(pDrive, eOp, call);
-}
-
 // A read of the 512-byte answer of a row with an internal buffer, LBA 7:0
 // ucLbaLow.
 int ReadAnswer(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pAnswer, unsigned char ucLbaLow = 0) {
@@ -111,19 +101,20 @@ int VUGetProtectedStatus(PDRIVE_INFO pDrive, bool& bIsWriteProtected) {
 
 int VUGetVaultSQSStatus(PDRIVE_INFO pDrive, PATA_TASKFILE pCurrentTaskFile, unsigned char* pBuffer, int nBufferSize,
                         int nTimeout) {
-  return ReadWithSets(pDrive, VU_OP_GET_VAULT_SQS_STATUS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr, nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_GET_VAULT_SQS_STATUS, pBuffer, nBufferSize, pCurrentTaskFile, nullptr,
+                            nTimeout);
 }
 
 int VUGetSystemParameters(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, PATA_TASKFILE pCurrentTaskFile,
                           PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  return ReadWithSets(pDrive, VU_OP_GET_SYSTEM_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile,
-                      nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_GET_SYSTEM_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile,
+                            pPreviousTaskFile, nTimeout);
 }
 
 int VUGetUserParameters(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, PATA_TASKFILE pCurrentTaskFile,
                         PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  return ReadWithSets(pDrive, VU_OP_GET_USER_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile,
-                      nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_GET_USER_PARAMETERS, pBuffer, nBufferSize, pCurrentTaskFile,
+                            pPreviousTaskFile, nTimeout);
 }
 
 int VUConfigRead(PDRIVE_INFO pDrive, unsigned char ucSectorNum, unsigned char ucCylinderLow,
@@ -141,8 +132,8 @@ int VUConfigRead(PDRIVE_INFO pDrive, unsigned char ucSectorNum, unsigned char uc
 
 int VUGetBadBlockCount(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, PATA_TASKFILE pCurrentTaskFile,
                        PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  return ReadWithSets(pDrive, VU_OP_GET_BAD_BLOCK_COUNT, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile,
-                      nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_GET_BAD_BLOCK_COUNT, pBuffer, nBufferSize, pCurrentTaskFile,
+                            pPreviousTaskFile, nTimeout);
 }
 
 int VUScanAllBadBlocks(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, unsigned char ucSectorCount,
@@ -161,8 +152,8 @@ int VUScanAllBadBlocks(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSi
 
 int VUGetSMARTCounters(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, PATA_TASKFILE pCurrentTaskFile,
                        PATA_TASKFILE pPreviousTaskFile, int nTimeout) {
-  return ReadWithSets(pDrive, VU_OP_GET_SMART_COUNTERS, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile,
-                      nTimeout);
+  return SendSataVUWithSets(pDrive, VU_OP_GET_SMART_COUNTERS, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile,
+                            nTimeout);
 }
 
 int VUGetManufactureData(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize,
@@ -170,7 +161,7 @@ int VUGetManufactureData(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBuffer
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
   const SATA_VU_OP eOp =
       IsVUConsumerModel(pDrive->eModel) ? VU_OP_GET_MANUFACTURE_DATA_CONSUMER : VU_OP_GET_MANUFACTURE_DATA;
-  return ReadWithSets(pDrive, eOp, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile, nTimeout);
+  return SendSataVUWithSets(pDrive, eOp, pBuffer, nBufferSize, pCurrentTaskFile, pPreviousTaskFile, nTimeout);
 }
 
 int VUGetDeviceCENumber(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize) {
