@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/status.h"
 #include "cmdset/nvme_admin_send.h"
+#include "cmdset/nvme_model_sets.h"
 #include "cmdset/nvme_status.h"
 #include "config/qpx_config.h"
 
@@ -31,7 +32,6 @@ constexpr uint32_t kRcControllerReset = 0x111;
 constexpr uint32_t kRcBootPartitionWriteProhibited = 0x11E;
 constexpr uint32_t kStatusMask = 0x7FF;
 
-bool IsLargePieceModel(DRIVE_MODEL eModel) { return eModel == P1U70IT || eModel == P3H10 || eModel == P3H30; }
 bool IsGuardModel(DRIVE_MODEL eModel) { return eModel == P8M60MAX || eModel == P8M60PRO; }
 bool IsFWSelectModel(DRIVE_MODEL eModel) {
   return (eModel >= P8P70ECO && eModel <= P8P70PRO) || (eModel >= P4J30ECO && eModel <= P4J30PRO) ||
@@ -89,7 +89,7 @@ uint32_t FirmwarePieceSize(const DRIVE_INFO* pDrive, bool bBootImage) {
   if (bBootImage) {
     uiPiece = kLargePiece;
   } else if (pDrive->eDriveType == NVME) {
-    if (IsLargePieceModel(pDrive->eModel)) {
+    if (IsNVMEP1U70ITSetModel(pDrive->eModel)) {
       uiPiece = kLargePiece;
     } else if (pDrive->eModel == Y6) {
       uiPiece = kY6Piece;

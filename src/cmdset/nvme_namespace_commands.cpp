@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "cmdset/nvme_admin_send.h"
 #include "cmdset/nvme_commands.h"
+#include "cmdset/nvme_model_sets.h"
 #include "transport/nvme_mgmt.h"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr uint32_t kSelectDelete = 1;
 constexpr uint32_t kAttach = 0;
 constexpr uint32_t kDetach = 1;
 constexpr size_t kDataSize = 4096;
-
-bool KeepsWholeFlbas(DRIVE_MODEL eModel) { return eModel == P1U70IT || eModel == P3H10 || eModel == P3H30; }
 
 }  // namespace
 
@@ -31,7 +30,7 @@ int NVMECreateNamespace(PDRIVE_INFO pDrive, uint32_t uiNamespaceID, unsigned lon
   NVME_IDD_NS_DATA* pCreate = reinterpret_cast<NVME_IDD_NS_DATA*>(pData.get());
   pCreate->ullNamespaceSize = ullNamespaceSize;
   pCreate->ullNamespaceCapacity = ullNamespaceSize;
-  const bool bWhole = KeepsWholeFlbas(pDrive->eModel);
+  const bool bWhole = IsNVMEP1U70ITSetModel(pDrive->eModel);
   pCreate->ucFLBAS = bWhole ? ucLBAFormat : ucLBAFormat & NVME_FLBAS_FORMAT_INDEX_MASK;
   pCreate->ucDPS = ucDPS & NVME_DPS_PROTECTION_TYPE_MASK;
   pCreate->ucNMIC = ucNMIC;
