@@ -56,13 +56,8 @@ const bufSize payload_size[] = {
     {0x800A, 0x78, 16372}, {0x800A, 0x38, 16372}, {0x800A, 0x40, 16372}, {4, 0x2A, 4084}, {4, 0x3B, 16372},
 };
 
-bool IsNvme(const DRIVE_INFO* pDrive, DRIVE_MODEL eModel) {
-  return pDrive->eDriveType == NVME && pDrive->eModel == eModel;
-}
-bool IsTirnel(const DRIVE_INFO* pDrive) {
-  return pDrive->eDriveType == NVME && IsNVMETirnelGroupModel(pDrive->eModel);
-}
-bool IsSecondaryQueueModel(const DRIVE_INFO* pDrive) { return IsNvme(pDrive, Y3W2) || IsNvme(pDrive, P1X90); }
+bool IsNvme(const DRIVE_INFO* pDrive, DRIVE_MODEL eModel) { return IsNvmeModelIn(pDrive, {eModel}); }
+bool IsSecondaryQueueModel(const DRIVE_INFO* pDrive) { return IsNvmeModelIn(pDrive, {Y3W2, P1X90}); }
 bool IsRstDriver(const DRIVE_INFO* pDrive) {
   const NVME_DRIVER_TYPE eType = pDrive->NVMEDriveInfo.eDriverType;
   return eType == INTEL_RST_DRIVER || eType == INTEL_RSTE_DRIVER;
@@ -95,7 +90,7 @@ struct HEADER_RULES {
 
 HEADER_RULES RulesOf(const DRIVE_INFO* pDrive) {
   const bool bY6OrP1W50 = IsNvme(pDrive, Y6) || IsNvme(pDrive, P1W50);
-  return {bY6OrP1W50 || IsTirnel(pDrive), bY6OrP1W50, IsNvme(pDrive, P1W50)};
+  return {bY6OrP1W50 || IsTirnelDrive(pDrive), bY6OrP1W50, IsNvme(pDrive, P1W50)};
 }
 const HEADER_RULES kNoRules = {false, false, false};
 
@@ -363,6 +358,18 @@ const STATUS_ROW kStatusRows[] = {
 
 }  // namespace
 
+bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges) {
+  if (pDrive->eDriveType != NVME) return false;
+  for (const VS_MODEL_RANGE& r : ranges) {
+    if (pDrive->eModel >= r.eFirst && pDrive->eModel <= r.eLast) return true;
+  }
+  return false;
+}
+
+bool IsTirnelDrive(const DRIVE_INFO* pDrive) {
+  return pDrive->eDriveType == NVME && IsNVMETirnelGroupModel(pDrive->eModel);
+}
+
 int MapVSResponseStatus(const char* strModule, uint16_t usStatus) {
   const STATUS_ROW* pRow = nullptr;
   for (const STATUS_ROW& row : kStatusRows)
@@ -390,7 +397,7 @@ int SubmitVSCommandNVME(PDRIVE_INFO pDrive, const NVME_VS_CMD_REQ* pRequest) {
       pRequest->usCmdCode == kAuthCodeFixedLength) {
     cmd.uiCDW10 = kAuthFixedCdw10;
   }
-  const bool bTirnel = IsTirnel(pDrive);
+  const bool bTirnel = IsTirnelDrive(pDrive);
   if (bTirnel) cmd.uiNamespaceId = kNoNamespace;
   const uint32_t nLength =
       bTirnel ? nTotal : (nTotal + kTransferAlignment - 1) / kTransferAlignment * kTransferAlignment;
@@ -419,7 +426,7 @@ int GetVSCommandResponseNVME(PDRIVE_INFO pDrive, unsigned char* pResponse, uint3
   memset(&cmd, 0, sizeof cmd);
   cmd.ucOpcode = NVME_VS_OPCODE_RESPONSE;
   cmd.uiCDW10 = nLength / 4 - 1;
-  cmd.uiNamespaceId = IsTirnel(pDrive) ? kNoNamespace : kDriveNamespace;
+  cmd.uiNamespaceId = IsTirnelDrive(pDrive) ? kNoNamespace : kDriveNamespace;
   if (IsSecondaryQueueModel(pDrive)) cmd.uiCDW12 = kSecondaryQueueCdw12;
   if (IsNvme(pDrive, Y6)) {
     cmd.uiCDW10 = nLength / 4;
@@ -441,7 +448,7 @@ int ProcessVSCommandNVME(PDRIVE_INFO pDrive, const NVME_VS_CMD_REQ* pCommand, un
   if (!pDrive || !pCommand) return QPX_STATUS_INVALID_PARAMETER;
   Reader reader(pDrive, kModule, FirstReadSize(pDrive, pCommand->usCmdClass, pCommand->usCmdCode));
   if (!reader.Ready()) return QPX_STATUS_MALLOC_FAILED;
-  const bool bTirnel = IsTirnel(pDrive);
+  const bool bTirnel = IsTirnelDrive(pDrive);
   for (int nSubmissions = 1;; ++nSubmissions) {
     int nStatus = SubmitLogged(kModule, pDrive, pCommand);
     if (nStatus != QPX_STATUS_SUCCESS) return nStatus;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "record/drive_info.h"
 #include "vu/nvme_vs_layouts.h"
@@ -62,3 +63,13 @@ int ProcessVSResponseOverUart(PDRIVE_INFO pDrive, uint16_t* pStatus, unsigned ch
 // Maps a vendor status that is not success, in-process, read-too-small or
 // segmented to its status number, logging the status's text under strModule.
 int MapVSResponseStatus(const char* strModule, uint16_t usStatus);
+
+// A model range of a model rule.
+struct VS_MODEL_RANGE {
+  DRIVE_MODEL eFirst, eLast;
+  VS_MODEL_RANGE(DRIVE_MODEL e) : eFirst(e), eLast(e) {}
+  VS_MODEL_RANGE(DRIVE_MODEL a, DRIVE_MODEL b) : eFirst(a), eLast(b) {}
+};
+// An NVMe drive record whose model is in one of the ranges.
+bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges);
+bool IsTirnelDrive(const DRIVE_INFO* pDrive);

@@ -4,21 +4,14 @@
 
 #include "base/log.h"
 #include "base/status.h"
-#include "cmdset/nvme_model_sets.h"
 #include "vu/nvme_vs_exchange.h"
 #include "vu/nvme_vs_layouts.h"
 
 namespace {
 
-bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<VS_MODEL_RANGE> ranges) {
-  for (const VS_MODEL_RANGE& r : ranges)
-    if (eModel >= r.eFirst && eModel <= r.eLast) return true;
-  return false;
-}
-
 // A record of P4L60PRO or P4L60MAX that is not marked NVMe.
 bool IsOtherRecordOfP4L60(const DRIVE_INFO* pDrive) {
-  return pDrive->eDriveType != NVME && IsModelIn(pDrive->eModel, {{P4L60PRO, P4L60MAX}});
+  return pDrive->eDriveType != NVME && (pDrive->eModel == P4L60PRO || pDrive->eModel == P4L60MAX);
 }
 
 // ---- Model rules ----------------------------------------------------------
@@ -44,14 +37,6 @@ bool PanicDumpModels(const DRIVE_INFO* d) {
 }
 
 }  // namespace
-
-bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges) {
-  return pDrive->eDriveType == NVME && IsModelIn(pDrive->eModel, ranges);
-}
-
-bool IsTirnelDrive(const DRIVE_INFO* pDrive) {
-  return pDrive->eDriveType == NVME && IsNVMETirnelGroupModel(pDrive->eModel);
-}
 
 // Class and code per operation. A row whose payload or class varies with the
 // drive or the arguments states the common form; the operation's function

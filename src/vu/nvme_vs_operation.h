@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "record/drive_info.h"
+#include "vu/nvme_vs_exchange.h"
 
 typedef enum _VS_OPERATION_ID {
   VS_OP_FIRMWARE_VERSION,
@@ -117,12 +117,5 @@ typedef struct _VS_REQUEST_FORM {
 int RunVSOperation(VS_OPERATION_ID eId, PDRIVE_INFO pDrive, const VSPayload& payload, unsigned char** ppBuffer,
                    int* pnBufferSize, const VS_REQUEST_FORM& form = VS_REQUEST_FORM());
 
-// A model range of a model rule.
-struct VS_MODEL_RANGE {
-  DRIVE_MODEL eFirst, eLast;
-  VS_MODEL_RANGE(DRIVE_MODEL e) : eFirst(e), eLast(e) {}
-  VS_MODEL_RANGE(DRIVE_MODEL a, DRIVE_MODEL b) : eFirst(a), eLast(b) {}
-};
-// An NVMe drive record whose model is in one of the ranges.
-bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges);
-bool IsTirnelDrive(const DRIVE_INFO* pDrive);
+// The model rules (VS_MODEL_RANGE, IsNvmeModelIn, IsTirnelDrive) are in
+// vu/nvme_vs_exchange.h.
