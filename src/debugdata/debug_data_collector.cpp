@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kPathBuffer = 1024;
 
 void CreateTimestampFile(PDRIVE_INFO pDrive, const char* strMainDir) {
-  std::string path = std::string(strMainDir) + "/timestamp_info.txt";
+  std::string path = FileIn(strMainDir, "timestamp_info.txt");
   FILE* fp = fopen(path.c_str(), "w");
   if (!fp) {
     LogMessage("CreateTimestampFile", LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
@@ -68,10 +68,10 @@ void AppendMegaRaidBlock(PDRIVE_INFO pDrive, FILE* out) {
 // Moves the empty-log list into drive-info.txt, after the RAID controller
 // block of a MegaRAID member; 0 or 8.
 QPX_STATUS CloseDrivePart(PDRIVE_INFO pDrive, const char* strMainDir, const char* strCtrlDir) {
-  std::string list = std::string(strCtrlDir) + "/empty_logs_list.txt";
+  std::string list = FileIn(strCtrlDir, "empty_logs_list.txt");
   struct stat st {};
   if (stat(list.c_str(), &st) != 0) return QPX_STATUS_SUCCESS;
-  std::string info = std::string(strMainDir) + "/drive-info.txt";
+  std::string info = FileIn(strMainDir, "drive-info.txt");
   FILE* out = fopen(info.c_str(), "a");
   if (!out) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", info.c_str());
@@ -207,7 +207,7 @@ QPX_STATUS CollectTelemetryOnly(PDRIVE_INFO pDrive, char* strFilePath) {
   int nAbsolute = 0;
   QPX_STATUS status = SetupDebugDataDirectories(pDrive, strFilePath, strMain, nullptr, strCtrl, &nAbsolute);
   if (status != QPX_STATUS_SUCCESS) return status;
-  std::string strLog = std::string(strCtrl) + "/nvmetelemetrylog.bin";
+  std::string strLog = FileIn(strCtrl, "nvmetelemetrylog.bin");
   if (GetTelemetryLog(pDrive, strLog.c_str(), 0x07) != QPX_STATUS_SUCCESS)
     LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to read host initiated telemetry data");
   if (GetTelemetryLog(pDrive, strLog.c_str(), 0x08) != QPX_STATUS_SUCCESS)
@@ -261,7 +261,7 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
   if (bOS) {
     char strLog[kPathBuffer] = {};
     GetLogFilePath(0, strLog, sizeof(strLog));
-    std::string dest = std::string(strOS) + "/qpxapiLogFile.txt";
+    std::string dest = FileIn(strOS, "qpxapiLogFile.txt");
     if (CopyLogFile(PlatformHostPath(strLog).c_str(), dest.c_str()) != QPX_STATUS_SUCCESS) {
       LogMessage("GetAllLogFile", LOGLEVEL_WARNING, "GetcliLog failed for Drive : %s", pDrive->strDriveId);
       LogMessage(__func__, LOGLEVEL_WARNING, "GetkvrcliLog failed for Drive : %s", pDrive->strDriveId);

@@ -18,6 +18,7 @@
 #include "cli/run_globals.h"
 #include "debugdata/debug_data_api.h"
 #include "debugdata/debug_data_collector.h"
+#include "debugdata/debug_data_files.h"
 #include "debugdata/package_drive_check.h"
 #include "debugdata/temperature_check.h"
 
@@ -69,7 +70,7 @@ QPX_STATUS CheckPackages(const char* strPath) {
   }
   while (const struct dirent* pEntry = readdir(pDir)) {
     if (strcmp(pEntry->d_name, ".") == 0 || strcmp(pEntry->d_name, "..") == 0) continue;
-    const std::string strFile = std::string(strPath) + "/" + pEntry->d_name;
+    const std::string strFile = FileIn(strPath, pEntry->d_name);
     if (strFile.size() > kMaxPackagePath) {
       LogMessage(__func__, LOGLEVEL_ERROR, "Package path %s is longer than %zu characters: not checked",
                  strFile.c_str(), kMaxPackagePath);

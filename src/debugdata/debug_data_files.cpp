@@ -74,8 +74,10 @@ std::string SafeSerialName(const char* strSerial) {
   return name.empty() ? "NOSERIALDRIVE" : name;
 }
 
+std::string FileIn(const char* strDir, const char* strName) { return std::string(strDir) + "/" + strName; }
+
 void LogDbgDataCmdHdr(const char* strCntrlDir) {
-  std::string path = std::string(strCntrlDir ? strCntrlDir : ".") + "/" + kStatusFileName;
+  std::string path = FileIn(strCntrlDir ? strCntrlDir : ".", kStatusFileName);
   FILE* fp = fopen(path.c_str(), "w");
   if (!fp) return;
   fputs("serial_number, cmd_info, op_code, log_id, cmd_code, cmd_class, binary_file, parsed_outfile, "
@@ -109,7 +111,7 @@ void LogDbgDataCmdInfo(PDRIVE_INFO pDrive, const char* strCntrlDir, const char* 
   for (const auto& row : stDbgCmdFileInfo)
     if (strcmp(row.cmdInfo, strSearch) == 0) pRow = &row;
   if (!pRow) return;
-  std::string path = std::string(strCntrlDir) + "/" + kStatusFileName;
+  std::string path = FileIn(strCntrlDir, kStatusFileName);
   FILE* fp = fopen(path.c_str(), "a");
   if (!fp) return;
   fprintf(fp, "%s,%s,0x%.2X,0x%.2X,0x%.4X,0x%.4X,%s,%s,%s,%d\n", SafeSerialName(pDrive->strSerialNumber).c_str(),
@@ -124,7 +126,7 @@ QPX_STATUS CheckEmptyDebugLogs(const char* strDataDirPath, const unsigned char* 
     return QPX_STATUS_INVALID_PARAMETER;
   for (unsigned int i = 0; i < nBufferSize; ++i)
     if (strDataBuffer[i] != 0x00 && strDataBuffer[i] != 0xFF) return QPX_STATUS_SUCCESS;
-  std::string list = std::string(strDataDirPath) + "/empty_logs_list.txt";
+  std::string list = FileIn(strDataDirPath, "empty_logs_list.txt");
   FILE* fp = fopen(list.c_str(), "a");
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", list.c_str());
@@ -147,7 +149,7 @@ QPX_STATUS DumpGetDeviceCENumber(PDRIVE_INFO pDrive, const unsigned char* pBuffe
 
 QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir) {
   if (!strOutputDir || !pDrive) return QPX_STATUS_INVALID_PARAMETER;
-  const std::string path = std::string(strOutputDir) + "/os_config.txt";
+  const std::string path = FileIn(strOutputDir, "os_config.txt");
   struct Section {
     const char* strTitle;
     std::vector<std::string> argv;
@@ -188,7 +190,7 @@ QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir) {
 
 QPX_STATUS GetPCIDeviceList(const char* strOutputDir) {
   HOST_PROGRAM_OUTPUT out = RunHostProgram({"lspci", "-vvv"});
-  FILE* fp = out.bRan ? fopen((std::string(strOutputDir) + "/pci_device_list.txt").c_str(), "w") : nullptr;
+  FILE* fp = out.bRan ? fopen(FileIn(strOutputDir, "pci_device_list.txt").c_str(), "w") : nullptr;
   if (!fp) {
     LogMessage("Util", LOGLEVEL_ERROR, "Unable to get lspci information");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -221,7 +223,7 @@ QPX_STATUS MoveZipFile(const char* strSource, const char* strDest) {
 void GetDebugDataPackageVer(const char* strDataDirPath) {
   if (!strDataDirPath) return;
   gbIsDebugNewVer = true;
-  std::string path = std::string(strDataDirPath) + "/timestamp_info.txt";
+  std::string path = FileIn(strDataDirPath, "timestamp_info.txt");
   FILE* fp = fopen(path.c_str(), "r");
   if (!fp) return;
   bool bNewLine = false;

@@ -12,6 +12,9 @@
 // '.' and '-' dropped; "NOSERIALDRIVE" when nothing is left.
 std::string SafeSerialName(const char* strSerial);
 
+// The path of a file in a package folder: "<strDir>/<strName>".
+std::string FileIn(const char* strDir, const char* strName);
+
 // Creates or empties <strCntrlDir>/debug_data_cmd_status_info.csv with its
 // header line; a file that cannot be opened is skipped.
 void LogDbgDataCmdHdr(const char* strCntrlDir);

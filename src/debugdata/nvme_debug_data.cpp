@@ -105,7 +105,7 @@ bool KeepsGenericLogs(const DRIVE_INFO* pDrive) {
 
 QPX_STATUS DumpDriveInfoNVME(const char* strDir, PDRIVE_INFO pDrive) {
   if (!strDir || !pDrive) return QPX_STATUS_INVALID_PARAMETER;
-  const std::string path = std::string(strDir) + "/drive-info.txt";
+  const std::string path = FileIn(strDir, "drive-info.txt");
   std::unique_ptr<FILE, int (*)(FILE*)> fp(fopen(path.c_str(), "w"), fclose);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());
@@ -145,7 +145,7 @@ QPX_STATUS GetGenericLogs(PDRIVE_INFO pDrive, const char* strCtrlDirName) {
       LogDbgDataCmdInfo(pDrive, strCtrlDirName, log.cmdInfo, "Failed", status);
       continue;
     }
-    const std::string path = std::string(strCtrlDirName) + "/" + log.strFileName;
+    const std::string path = FileIn(strCtrlDirName, log.strFileName);
     status = WriteBinaryFile(path.c_str(), buffer, kGenericLogBytes, true);
   }
   return status;

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "cmdset/nvme_log_page.h"
 #include "config/qpx_config.h"
+#include "debugdata/debug_data_files.h"
 #include "vu/nvme_vs_operation.h"
 
 namespace {
@@ -29,7 +30,7 @@ QPX_STATUS ReadPiece(PDRIVE_INFO pDrive, unsigned int nLog, unsigned char* pPiec
 // The output file of a streamed log, made when its first piece arrives.
 class PieceFile {
  public:
-  PieceFile(const char* strDir, const char* strFileName) : m_strPath(std::string(strDir) + "/" + strFileName) {}
+  PieceFile(const char* strDir, const char* strFileName) : m_strPath(FileIn(strDir, strFileName)) {}
   ~PieceFile() {
     if (m_fp) fclose(m_fp);
   }

@@ -11,6 +11,7 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "cli/json_printers.h"
+#include "debugdata/debug_data_files.h"
 #include "record/nvme_layouts.h"
 
 namespace {
@@ -75,7 +76,7 @@ bool IsEnduranceGroupModel(DRIVE_MODEL eModel) { return eModel >= P4L75PRO && eM
 QPX_STATUS ParseNVMESmartBinToTxt(const char* strDataDirPath, DRIVE_MODEL eModel, const char* strOutFile) {
   NVME_SMART_DATA s;
   if (!strOutFile || !ReadSmartDump(strDataDirPath, &s)) return QPX_STATUS_INVALID_PARAMETER;
-  const std::string path = std::string(strDataDirPath) + "/" + strOutFile;
+  const std::string path = FileIn(strDataDirPath, strOutFile);
   FILE* fp = OpenOutputFile(path.c_str(), true);
   if (!fp) return QPX_STATUS_INVALID_PARAMETER;
   fprintf(fp, "Attribute,Data (dec),Data (hex),Units\n");
@@ -114,7 +115,7 @@ QPX_STATUS ParseNVMESmartBinToTxt(const char* strDataDirPath, DRIVE_MODEL eModel
 QPX_STATUS ParseNVMESmartBinToTxtSabv(const char* strDataDirPath, DRIVE_MODEL, const char* strOutFile) {
   NVME_SMART_DATA s;
   if (!strOutFile || !ReadSmartDump(strDataDirPath, &s)) return QPX_STATUS_INVALID_PARAMETER;
-  const std::string dir = std::string(strDataDirPath) + "/LRIO";
+  const std::string dir = FileIn(strDataDirPath, "LRIO");
   if (mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed create directory\n");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;

@@ -42,8 +42,6 @@ uint64_t Le64(const unsigned char* p) {
   return v;
 }
 
-std::string InDir(const char* strDir, const char* strName) { return std::string(strDir) + "/" + strName; }
-
 const unsigned char* IdentifyBytes(const DRIVE_INFO* pDrive) {
   return reinterpret_cast<const unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify);
 }
@@ -79,7 +77,7 @@ void GetControllerIdentifyFile(PDRIVE_INFO pDrive, const char* strCtrl) {
     LogMessage("GetNVMEControllerIdentifyDataFile", LOGLEVEL_ERROR, "Failed to get controller identify data from %s",
                pDrive->strDriveId);
   else if ((nStatus = CheckEmptyDebugLogs(strCtrl, buffer, sizeof(buffer), kName)) == QPX_STATUS_SUCCESS)
-    nStatus = WriteBinaryFile(InDir(strCtrl, kName).c_str(), buffer, sizeof(buffer), false);
+    nStatus = WriteBinaryFile(FileIn(strCtrl, kName).c_str(), buffer, sizeof(buffer), false);
   if (nStatus == QPX_STATUS_SUCCESS) return;
   LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to get controller identify data from %s", pDrive->strDriveId);
   LogDbgDataCmdInfo(pDrive, strCtrl, "IDD_CONTROLLER", "Failed", nStatus);
@@ -102,7 +100,7 @@ void GetAndDumpSMARTDataNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
     return;
   }
   memcpy(smart + 232, IdentifyBytes(pDrive) + 266, 4);  // WCTEMP and CCTEMP
-  nStatus = DumpVUCommandData(pDrive, smart, kLogBlock, InDir(strCtrl, "smart_data.bin").c_str());
+  nStatus = DumpVUCommandData(pDrive, smart, kLogBlock, FileIn(strCtrl, "smart_data.bin").c_str());
   if (nStatus != QPX_STATUS_SUCCESS && nStatus != QPX_STATUS_INVALID_PARAMETER) {
     SmartWarning(pDrive);
     return;
@@ -115,7 +113,7 @@ void GetAndDumpSMARTDataNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
     SmartWarning(pDrive);
     return;
   }
-  DumpVUCommandData(pDrive, slots, kLogBlock, InDir(strCtrl, "firmware_slot_info_log.bin").c_str());
+  DumpVUCommandData(pDrive, slots, kLogBlock, FileIn(strCtrl, "firmware_slot_info_log.bin").c_str());
   const bool bSabv = pDrive->eModel == Y6 || pDrive->eModel == P1W50 || pDrive->eModel == P1W50BGA;
   nStatus = bSabv ? ParseNVMESmartBinToTxtSabv(strCtrl, pDrive->eModel, "smartLog.txt")
                   : ParseNVMESmartBinToTxt(strCtrl, pDrive->eModel, "smartData.txt");
@@ -147,7 +145,7 @@ int AppendErrorEntries(PDRIVE_INFO pDrive, uint32_t nEntries, const std::string&
 // The drive keeps up to ELPE + 1 entries; the first entry's error count says
 // how many are in use.
 void GetAndDumpErrorInfoLogNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
-  const std::string file = InDir(strCtrl, "error_information_log.bin");
+  const std::string file = FileIn(strCtrl, "error_information_log.bin");
   const uint32_t uiKept = static_cast<uint32_t>(IdentifyBytes(pDrive)[262]) + 1;
   int nStatus;
   if (IsNvmeModelIn(pDrive, {{P8P70ECO, P8P70PRO}, {P4J30ECO, P4J30PRO}, {P8S90PRO, P8S90MAX}, P8S90ECO})) {
@@ -209,7 +207,7 @@ int DumpLbaRangeFeature(PDRIVE_INFO pDrive, const char* strCtrl, const char* str
   }
   char strName[128];
   snprintf(strName, sizeof(strName), strPattern, static_cast<int>(uiNsid));
-  const std::string file = InDir(strCtrl, strName);
+  const std::string file = FileIn(strCtrl, strName);
   nStatus = DumpVUCommandData(pDrive, reinterpret_cast<unsigned char*>(&uiDword0), 4, file.c_str());
   if (nStatus != QPX_STATUS_SUCCESS) DumpFailed(pDrive, NVME_FEATURE_LBA_RANGE_TYPE);
   nStatus = DumpVUCommandData(pDrive, data, sizeof(data), file.c_str());
@@ -242,7 +240,7 @@ void GetAndDumpFeatureSettingNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
       continue;
     }
     nStatus = DumpVUCommandData(pDrive, reinterpret_cast<unsigned char*>(&uiDword0), 4,
-                                InDir(strCtrl, f.strBinaryDump).c_str());
+                                FileIn(strCtrl, f.strBinaryDump).c_str());
     if (nStatus != QPX_STATUS_SUCCESS) DumpFailed(pDrive, f.nFeatureId);
   }
   if (nStatus != QPX_STATUS_SUCCESS)
@@ -254,7 +252,7 @@ void GetTelemetryLogs(PDRIVE_INFO pDrive, const char* strCtrl) {
     LogMessage("GetDebugData", LOGLEVEL_WARNING, "Telemetry Log Page not supported by the drive");
     return;
   }
-  const std::string file = InDir(strCtrl, "nvmetelemetrylog.bin");
+  const std::string file = FileIn(strCtrl, "nvmetelemetrylog.bin");
   struct {
     uint8_t ucLogId;
     const char* strWarning;
@@ -328,7 +326,7 @@ void GetPersistentEventLogNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(func, LOGLEVEL_ERROR, "Failed to set persistent event log context on %s\n", pDrive->strDriveId);
     failed(nStatus);
-  } else if ((nStatus = AppendPersistentEventLog(pDrive, header, InDir(strCtrl, "persistent_event_log.bin"))) !=
+  } else if ((nStatus = AppendPersistentEventLog(pDrive, header, FileIn(strCtrl, "persistent_event_log.bin"))) !=
              QPX_STATUS_SUCCESS) {
     failed(nStatus);
   }
@@ -347,7 +345,7 @@ void GetExtendedSmartLogD0(PDRIVE_INFO pDrive, const char* strCtrl) {
     LogMessage(func, LOGLEVEL_ERROR, "Failed to read Extended SMART log - Log ID D0!\n");
   } else if (CheckEmptyDebugLogs(strCtrl, buffer, sizeof(buffer), "nvmelog_D0.bin") != QPX_STATUS_SUCCESS) {
     LogMessage(func, LOGLEVEL_ERROR, "Data contain 00 or FF only: Extended SMART log - Log ID D0 !\n");
-  } else if (WriteBinaryFile(InDir(strCtrl, "nvmelog_D0.bin").c_str(), buffer, sizeof(buffer), true) !=
+  } else if (WriteBinaryFile(FileIn(strCtrl, "nvmelog_D0.bin").c_str(), buffer, sizeof(buffer), true) !=
              QPX_STATUS_SUCCESS) {
     LogMessage(func, LOGLEVEL_ERROR, "Failed to write Extended SMART log - Log ID D0 !\n");
   }
@@ -362,7 +360,7 @@ QPX_STATUS AppendVendorLog(PDRIVE_INFO pDrive, const char* strCtrl, uint8_t ucLo
                pDrive->strDriveId);
     return QPX_STATUS_SUCCESS;
   }
-  const QPX_STATUS status = WriteBinaryFile(InDir(strCtrl, strName).c_str(), buffer, kLogBlock, true);
+  const QPX_STATUS status = WriteBinaryFile(FileIn(strCtrl, strName).c_str(), buffer, kLogBlock, true);
   if (status != QPX_STATUS_SUCCESS)
     LogMessage("GetDebugData", LOGLEVEL_ERROR, "Failed to write Extended SMART log directory!\n");
   return status;
@@ -390,7 +388,7 @@ QPX_STATUS GetIdentifyNamespaceData(PDRIVE_INFO pDrive, const char* strOutputDir
     }
     nStatus = CheckEmptyDebugLogs(strOutputDir, buffer, sizeof(buffer), strName);
     if (nStatus != QPX_STATUS_SUCCESS) return;
-    nStatus = WriteBinaryFile(InDir(strOutputDir, strName).c_str(), buffer, sizeof(buffer), false);
+    nStatus = WriteBinaryFile(FileIn(strOutputDir, strName).c_str(), buffer, sizeof(buffer), false);
     bStopped = nStatus != QPX_STATUS_SUCCESS;
   });
   return static_cast<QPX_STATUS>(nStatus);

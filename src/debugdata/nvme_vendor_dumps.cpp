@@ -29,8 +29,6 @@ LOG_BUFFER NewLogBuffer(size_t nBytes) {
   return LOG_BUFFER(static_cast<unsigned char*>(calloc(nBytes ? nBytes : 1, 1)));
 }
 
-std::string InDir(const char* strDir, const char* strFile) { return std::string(strDir) + "/" + strFile; }
-
 // Creates or empties the file and writes the buffer: 0 or 19.
 QPX_STATUS WriteLogFile(const char* strFunction, const std::string& strPath, const unsigned char* pBuffer,
                         size_t nBytes) {
@@ -53,7 +51,7 @@ QPX_STATUS KeepLog(const char* strFunction, const char* strDir, const char* strF
                    size_t nBytes) {
   const QPX_STATUS status = CheckEmptyDebugLogs(strDir, pBuffer, static_cast<unsigned int>(nBytes), strFileName);
   if (status != QPX_STATUS_SUCCESS) return status;
-  return WriteLogFile(strFunction, InDir(strDir, strFileName), pBuffer, nBytes);
+  return WriteLogFile(strFunction, FileIn(strDir, strFileName), pBuffer, nBytes);
 }
 
 uint32_t IdentifyDword(const DRIVE_INFO* pDrive, size_t nOffset) {
@@ -135,12 +133,12 @@ LOG_BUFFER ReadCommonLog(PDRIVE_INFO pDrive, const char* strDir, uint8_t ucLog, 
 QPX_STATUS KeepSavedDump(const char* strDir, const unsigned char* pBuffer, size_t nBytes) {
   QPX_STATUS status = CheckEmptyDebugLogs(strDir, pBuffer, static_cast<unsigned int>(nBytes), "nvmelog_C7.bin");
   if (status != QPX_STATUS_SUCCESS) return status;
-  const std::string strParts = InDir(strDir, "nvmelog_0xD2");
+  const std::string strParts = FileIn(strDir, "nvmelog_0xD2");
   if (mkdir(strParts.c_str(), 0777) != 0) {
     LogMessage("GetVendorSpecificLogs", LOGLEVEL_ERROR, "Unable to create a directory");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
-  status = WriteLogFile("GetVendorSpecificLogs", InDir(strDir, "nvmelog_0xD2.bin"), pBuffer, nBytes);
+  status = WriteLogFile("GetVendorSpecificLogs", FileIn(strDir, "nvmelog_0xD2.bin"), pBuffer, nBytes);
   for (int i = 0; i < kDumpPartitions && status == QPX_STATUS_SUCCESS; ++i) {
     char strName[32];
     snprintf(strName, sizeof strName, "partition_%d.bin", i);
@@ -315,7 +313,7 @@ QPX_STATUS GetVendorSpecificTirnelLogs(PDRIVE_INFO pDrive, const char* strDir, i
                    "Telemetry Log Page not supported by the drive, Failed to read Panic dump data");
         continue;
       }
-      result = GetTelemetryLog(pDrive, InDir(strDir, row.strFileName).c_str(), NVME_LOG_TELEMETRY_CONTROLLER);
+      result = GetTelemetryLog(pDrive, FileIn(strDir, row.strFileName).c_str(), NVME_LOG_TELEMETRY_CONTROLLER);
       if (result != QPX_STATUS_SUCCESS) {
         LogMessage(func, LOGLEVEL_WARNING, "Failed to read Panic dump data, status = %d\n", result);
         LogDbgDataCmdInfo(pDrive, strDir, row.cmdInfo, "Failed", result);
@@ -400,7 +398,7 @@ QPX_STATUS GetHolvenarkVUData(PDRIVE_INFO pDrive, const char* strDir, const char
     return QPX_STATUS_COMMAND_FAILED;
   }
   LogMessage(__func__, LOGLEVEL_INFO, "SendNVMEAdminCommand success\n");
-  const std::string path = InDir(strDir, strFile);
+  const std::string path = FileIn(strDir, strFile);
   bool bWritten = false;
   if (FILE* fp = fopen(path.c_str(), "ab")) {
     bWritten = fwrite(pBuffer, 1, nBufferSize, fp) == nBufferSize;

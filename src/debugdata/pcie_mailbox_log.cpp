@@ -73,7 +73,7 @@ bool ReadIdentityFromLspci(const char* strLocation, uint16_t* pusVendor, uint16_
 }
 
 void CreatePCIETimestampFile(const char* strMainDir) {
-  const std::string strPath = std::string(strMainDir) + "/timestamp_info.txt";
+  const std::string strPath = FileIn(strMainDir, "timestamp_info.txt");
   FILE* fp = fopen(strPath.c_str(), "w");
   if (!fp) {
     LogMessage("PCIETimestampFile", LOGLEVEL_ERROR, "Unable to open file %s", strPath.c_str());
@@ -98,7 +98,7 @@ void CreatePCIETimestampFile(const char* strMainDir) {
 // Writes the dump to Controller/nvmelog_FD.bin; a failure is printed and
 // the package goes on without it.
 void WriteEventLogFile(const char* strCtrlDir, const unsigned char* pBuffer, size_t nSize) {
-  const std::string strPath = std::string(strCtrlDir) + "/nvmelog_FD.bin";
+  const std::string strPath = FileIn(strCtrlDir, "nvmelog_FD.bin");
   const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0) {
     DisplayResultCommon("Error: open log file fail.", gbIsSuppressSet, gfp);

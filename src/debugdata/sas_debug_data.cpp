@@ -7,6 +7,7 @@
 
 #include "base/file_utils.h"
 #include "base/log.h"
+#include "debugdata/debug_data_files.h"
 #include "debugdata/drive_status_texts.h"
 #include "debugdata/sas_scsi_command.h"
 #include "debugdata/sas_vendor_dumps.h"
@@ -44,7 +45,7 @@ QPX_STATUS WriteIdentityFile(const char* func, PDRIVE_INFO pDrive, const char* s
     LogMessage(func, LOGLEVEL_ERROR, file.strFailure, pDrive->strDriveId, nStatus);
     return static_cast<QPX_STATUS>(nStatus);
   }
-  const std::string strPath = std::string(strOutputDir) + "/" + file.strFileName;
+  const std::string strPath = FileIn(strOutputDir, file.strFileName);
   return WriteBinaryFile(strPath.c_str(), aucData, static_cast<int>(nDataLength), false);
 }
 
@@ -171,7 +172,7 @@ QPX_STATUS GetReadCapacityDataFile(PDRIVE_INFO pDrive, const char* strOutputDir)
 QPX_STATUS DumpDriveInfoSASDrive(const char* strMainDir, PDRIVE_INFO pDrive) {
   if (!strMainDir || !pDrive) return QPX_STATUS_INVALID_PARAMETER;
   const std::string text = DriveInfoText(pDrive);
-  const std::string strPath = std::string(strMainDir) + "/drive-info.txt";
+  const std::string strPath = FileIn(strMainDir, "drive-info.txt");
   return WriteBinaryFile(strPath.c_str(), reinterpret_cast<const unsigned char*>(text.data()),
                          static_cast<int>(text.size()), false);
 }

@@ -1,9 +1,8 @@
 // Helpers of the SATA debug-data steps: the model tests by which they pick
-// their logs and dumps, and the path of a file in a package folder.
+// their logs and dumps.
 #pragma once
 
 #include <initializer_list>
-#include <string>
 
 #include "record/drive_info.h"
 
@@ -33,5 +32,3 @@ inline bool IsS6N31WorkloadFirmware(const DRIVE_INFO* pDrive) {
     if (rev[2] == code[0] && rev[3] == code[1]) return true;
   return false;
 }
-
-inline std::string FileIn(const char* strDir, const char* strName) { return std::string(strDir) + "/" + strName; }

@@ -13,6 +13,7 @@
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_logs.h"
 #include "config/qpx_config.h"
+#include "debugdata/debug_data_files.h"
 #include "debugdata/sata_debug_helpers.h"
 #include "debugdata/sata_standard_logs.h"
 #include "drive/drive_enumeration.h"
