@@ -23,26 +23,9 @@ namespace {
 constexpr size_t kPathBuffer = 1024;
 
 void CreateTimestampFile(PDRIVE_INFO pDrive, const char* strMainDir) {
-  std::string path = FileIn(strMainDir, "timestamp_info.txt");
-  FILE* fp = fopen(path.c_str(), "w");
-  if (!fp) {
-    LogMessage("CreateTimestampFile", LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
+  if (!WriteTimestampFile(strMainDir, pDrive->sDriver.strOperatingSystem, pDrive->sDriver.strDriverVersion, true,
+                          "CreateTimestampFile"))
     LogMessage(__func__, LOGLEVEL_WARNING, "CreateTimestampFile failed for drive : %s", pDrive->strDriveId);
-    return;
-  }
-  time_t now = PlatformTimeNow();
-  struct tm utc {};
-  gmtime_r(&now, &utc);
-  char strTime[32] = {};
-  strftime(strTime, sizeof(strTime), "%a %b %e %H:%M:%S %Y", &utc);
-  int n = fprintf(fp, "OS: %s\nDriver Version: %s\nAPI Version: %s\nDecoder Version: %s\nTimestamp (UTC): %s\n"
-                  "Package Version: %s\n",
-                  pDrive->sDriver.strOperatingSystem, pDrive->sDriver.strDriverVersion, "7.07.072021.00", "1.17.0",
-                  strTime, "1.4");
-  if (fclose(fp) != 0 || n < 0) {
-    LogMessage("CreateTimestampFile", LOGLEVEL_ERROR, "Unable to write into file %s", path.c_str());
-    LogMessage(__func__, LOGLEVEL_WARNING, "CreateTimestampFile failed for drive : %s", pDrive->strDriveId);
-  }
 }
 
 // The RAID controller block of drive-info.txt for a SATA drive behind a
@@ -125,6 +108,29 @@ bool MakeDirectory(const std::string& strName) {
 }
 
 }  // namespace
+
+bool WriteTimestampFile(const char* strMainDir, const char* strOS, const char* strDriverVersion,
+                        bool bDecoderVersion, const char* strLogName) {
+  const std::string path = FileIn(strMainDir, "timestamp_info.txt");
+  FILE* fp = fopen(path.c_str(), "w");
+  if (!fp) {
+    LogMessage(strLogName, LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
+    return false;
+  }
+  time_t now = PlatformTimeNow();
+  struct tm utc {};
+  gmtime_r(&now, &utc);
+  char strTime[32] = {};
+  strftime(strTime, sizeof(strTime), "%a %b %e %H:%M:%S %Y", &utc);
+  int n = fprintf(fp, "OS: %s\nDriver Version: %s\nAPI Version: %s\n", strOS, strDriverVersion, "7.07.072021.00");
+  if (n >= 0 && bDecoderVersion) n = fprintf(fp, "Decoder Version: %s\n", "1.17.0");
+  if (n >= 0) n = fprintf(fp, "Timestamp (UTC): %s\nPackage Version: %s\n", strTime, "1.4");
+  if (fclose(fp) != 0 || n < 0) {
+    LogMessage(strLogName, LOGLEVEL_ERROR, "Unable to write into file %s", path.c_str());
+    return false;
+  }
+  return true;
+}
 
 QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath, char* strMainDirName,
                                      char* strOSDirName, char* strCtrlDirName, int* pnIsAbsolutePath) {

@@ -16,6 +16,13 @@ QPX_STATUS GetDebugData(PDRIVE_INFO pDrive, char* strFilePath, DEBUG_DATA_LEVEL 
 QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath, char* strMainDirName,
                                      char* strOSDirName, char* strCtrlDirName, int* pnIsAbsolutePath);
 
+// Writes <strMainDir>/timestamp_info.txt: the OS, the driver version, the
+// API version, the decoder version when bDecoderVersion, the UTC time and the
+// package version, one "<name>: <value>" line each. False, with the ERROR
+// logged under strLogName, when the file cannot be opened or written.
+bool WriteTimestampFile(const char* strMainDir, const char* strOS, const char* strDriverVersion,
+                        bool bDecoderVersion, const char* strLogName);
+
 // Packs strDirName into the archive strFileName with tar and removes the
 // folder; 0, 6 (a zip name), 8 (removal failed) or 30 (tar failed).
 QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int isAbsolutePath);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -73,26 +72,10 @@ bool ReadIdentityFromLspci(const char* strLocation, uint16_t* pusVendor, uint16_
 }
 
 void CreatePCIETimestampFile(const char* strMainDir) {
-  const std::string strPath = FileIn(strMainDir, "timestamp_info.txt");
-  FILE* fp = fopen(strPath.c_str(), "w");
-  if (!fp) {
-    LogMessage("PCIETimestampFile", LOGLEVEL_ERROR, "Unable to open file %s", strPath.c_str());
-    LogMessage(__func__, LOGLEVEL_WARNING, "PCIETimestampFile failed");
-    return;
-  }
   char strOS[256] = {};
   GetOSString(strOS, sizeof(strOS));
-  const time_t now = PlatformTimeNow();
-  struct tm utc {};
-  gmtime_r(&now, &utc);
-  char strTime[32] = {};
-  strftime(strTime, sizeof(strTime), "%a %b %e %H:%M:%S %Y", &utc);
-  const int n = fprintf(fp, "%s: %s\n%s: %s\n%s: %s\n%s: %s\n%s: %s\n", "OS", strOS, "Driver Version", "NONE",
-                        "API Version", "7.07.072021.00", "Timestamp (UTC)", strTime, "Package Version", "1.4");
-  if (fclose(fp) != 0 || n < 0) {
-    LogMessage("PCIETimestampFile", LOGLEVEL_ERROR, "Unable to write into file %s", strPath.c_str());
+  if (!WriteTimestampFile(strMainDir, strOS, "NONE", false, "PCIETimestampFile"))
     LogMessage(__func__, LOGLEVEL_WARNING, "PCIETimestampFile failed");
-  }
 }
 
 // Writes the dump to Controller/nvmelog_FD.bin; a failure is printed and
