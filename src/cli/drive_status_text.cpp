@@ -15,63 +15,44 @@ namespace {
 const char kContinuation[] = "\n                       ";
 static_assert(sizeof(kContinuation) - 2 == DRIVE_STATUS_INDENT, "continuation indent");
 
-// The statuses with fixed texts: the text forms and the one-line JSON form.
+// The statuses with fixed texts, in the text forms; the JSON form joins a
+// text's lines with one blank.
 typedef struct _DRIVE_STATUS_TEXT {
   DRIVE_STATUS eStatus;
   const char* strText;
-  const char* strJson;
 } DRIVE_STATUS_TEXT;
 
 const DRIVE_STATUS_TEXT kStatusTexts[] = {
-    {DRIVE_STATUS_IN_GOOD_HEALTH, "Drive is in good health", "Drive is in good health"},
+    {DRIVE_STATUS_IN_GOOD_HEALTH, "Drive is in good health"},
     {DRIVE_STATUS_NEAR_TBW,
-     "Attention! The Drive is Approaching the end of the Specified Lifetime. Prolonged usage will "
-     "invalidate the warranty",
      "Attention! The Drive is Approaching the end of the Specified Lifetime. Prolonged usage will "
      "invalidate the warranty"},
     {DRIVE_STATUS_HAS_MET_TBW,
      "Attention! The Drive is at the end of the specified lifetime. Prolonged usage will invalidate "
-     "the warranty and data retention specification.",
-     "Attention! The Drive is at the end of the specified lifetime. Prolonged usage will invalidate "
      "the warranty and data retention specification."},
     {DRIVE_STATUS_NEARING_WRITE_PROTECT,
-     "Attention! The Drive is Approaching the Write Protect(Read Only) Mode. Please ensure that any "
-     "pending data is saved prior to repurposing the drive as Read Only or Retiring the Drive.",
      "Attention! The Drive is Approaching the Write Protect(Read Only) Mode. Please ensure that any "
      "pending data is saved prior to repurposing the drive as Read Only or Retiring the Drive."},
     {DRIVE_STATUS_IN_WRITE_PROTECT,
      "Attention! The Drive is now in Write Protect(Read Only) Mode. Any pending data should be saved "
-     "to another storage device",
-     "Attention! The Drive is now in Write Protect(Read Only) Mode. Any pending data should be saved "
      "to another storage device"},
     {DRIVE_STATUS_IN_SECURITY_LOCK,
      "Attention! Drive is in security locked state. Please run\nSecure Erase (qpxcli -X -p "
-     "<password> -n <device-name>) to recover from this state.",
-     "Attention! Drive is in security locked state. Please run Secure Erase (qpxcli -X -p "
      "<password> -n <device-name>) to recover from this state."},
     {DRIVE_STATUS_IN_THERMAL_SHUTDOWN,
-     "Attention! Drive is in thermal shutdown. Please power off system and allow drive to cool "
-     "before restarting.",
      "Attention! Drive is in thermal shutdown. Please power off system and allow drive to cool "
      "before restarting."},
     {DRIVE_STATUS_READ_ONLY_LOW_CAPACITANCE,
      "Attention! Drive's on board capacitor has failed, drive is now in Write Protect(Read Only) "
-     "Mode.",
-     "Attention! Drive's on board capacitor has failed, drive is now in Write Protect(Read Only) "
      "Mode."},
     {DRIVE_STATUS_READ_ONLY_RELIABILITY_DEGRADED,
      "Attention! NVM subsystem reliability has been degraded\n                       due to "
-     "significant media related errors or any internal error!",
-     "Attention! NVM subsystem reliability has been degraded due to significant media related "
-     "errors or any internal error!"},
-    {DRIVE_STATUS_READ_ONLY_LOW_FREE_SPACE, "Attention! Low available free space!",
-     "Attention! Low available free space!"},
+     "significant media related errors or any internal error!"},
+    {DRIVE_STATUS_READ_ONLY_LOW_FREE_SPACE, "Attention! Low available free space!"},
     {DRIVE_STATUS_TEMPERATURE_TRIP,
      "Attention! Drive temperature is either above or below\n                       the "
-     "temperature threshold.",
-     "Attention! Drive temperature is either above or below the temperature threshold."},
-    {DRIVE_STATUS_BACKUPCAP_FAILED, "Attention! Drive volatile memory backup device failed.",
-     "Attention! Drive volatile memory backup device failed."},
+     "temperature threshold."},
+    {DRIVE_STATUS_BACKUPCAP_FAILED, "Attention! Drive volatile memory backup device failed."},
 };
 
 const DRIVE_STATUS_TEXT* FindStatusText(DRIVE_STATUS eStatus) {
@@ -81,10 +62,21 @@ const DRIVE_STATUS_TEXT* FindStatusText(DRIVE_STATUS eStatus) {
   return nullptr;
 }
 
-const char* FixedText(DRIVE_STATUS eStatus, bool bJson) {
+std::string FixedText(DRIVE_STATUS eStatus, bool bJson) {
   const DRIVE_STATUS_TEXT* pRow = FindStatusText(eStatus);
   if (pRow == nullptr) return "";
-  return bJson ? pRow->strJson : pRow->strText;
+  if (!bJson) return pRow->strText;
+  // A line break and the blanks that line its continuation up become one blank.
+  std::string strLine;
+  for (const char* p = pRow->strText; *p; ++p) {
+    if (*p != '\n') {
+      strLine += *p;
+      continue;
+    }
+    strLine += ' ';
+    while (p[1] == ' ') ++p;
+  }
+  return strLine;
 }
 
 // In JSON the parts of a text that lists several findings are joined on one

@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                    DRIVE_STATUS_FORM_DETAILED_TEXT,
                    "Attention! Drive is in security locked state. Please run\nSecure Erase (qpxcli -X "
                    "-p <password> -n <device-name>) to recover from this state."},
+        // In JSON a line break with no blanks behind it becomes one blank as well.
+        StatusCase{"SecurityLockNvmeJson", NVME, DRIVE_STATUS_IN_SECURITY_LOCK, 0, false, DRIVE_STATUS_FORM_JSON,
+                   "Attention! Drive is in security locked state. Please run Secure Erase (qpxcli -X "
+                   "-p <password> -n <device-name>) to recover from this state."},
         StatusCase{"NotValidListText", SATA, DRIVE_STATUS_NOT_VALID, 0, false,
                    DRIVE_STATUS_FORM_LIST_TEXT, "Not a valid / supported drive"},
         StatusCase{"NotValidDetailedText", SATA, DRIVE_STATUS_NOT_VALID, 0, false,
