@@ -85,41 +85,25 @@ const char* Separator(bool bJson) { return bJson ? " " : kContinuation; }
 
 // The text of a tripped SMART threshold, from the tripped attributes.
 std::string SmartThresholdText(PDRIVE_INFO pDrive, bool bJson) {
-  int nTrips = 0;
-  CheckForSmartTrip(pDrive, nullptr, &nTrips);
-  if (nTrips < 0) nTrips = 0;
-  std::unique_ptr<SMART_TRIP, FreeDeleter> pTrips(
-      static_cast<SMART_TRIP*>(calloc(nTrips > 0 ? nTrips : 1, sizeof(SMART_TRIP))));
-  if (!pTrips) return "Attention! Drive has met or exceeded a SMART threshold!\n";
-  int nFilled = nTrips;
-  CheckForSmartTrip(pDrive, pTrips.get(), &nFilled);
-  if (nFilled > nTrips) nFilled = nTrips;  // the array holds no more than the first count
-  if (nFilled < 0) nFilled = 0;
-
-  DRIVE_CUSTOMER eCustomer = UNKNOWN;
-  GetDriveCustomer(pDrive, &eCustomer);
-  char strName[1024];
+  std::vector<NAMED_SMART_TRIP> trips;
+  if (!GetNamedSmartTrips(pDrive, &trips)) return "Attention! Drive has met or exceeded a SMART threshold!\n";
   char strLine[2048];
-  if (nFilled == 1) {
-    const SMART_TRIP& trip = pTrips.get()[0];
-    GetClientDriveSATA_SMART_ATTRIBUTEString(trip.ucAttributeID, sizeof(strName), strName,
-                                             pDrive->eModel, eCustomer);
+  if (trips.size() == 1) {
+    const SMART_TRIP& trip = trips[0].sTrip;
     snprintf(strLine, sizeof(strLine),
              "Attention! Drive SMART Attribute %u (%s)%swith value of %u has met or exceeded its "
              "specified threshold of %u.",
-             trip.ucAttributeID, strName, bJson ? " " : kContinuation, trip.ucValue,
+             trip.ucAttributeID, trips[0].strName.c_str(), bJson ? " " : kContinuation, trip.ucValue,
              trip.ucThreshold);
     return strLine;
   }
   std::string strText = "Attention! Drive has met or exceeded multiple SMART Thresholds!";
-  for (int i = 0; i < nFilled; ++i) {
-    const SMART_TRIP& trip = pTrips.get()[i];
-    GetClientDriveSATA_SMART_ATTRIBUTEString(trip.ucAttributeID, sizeof(strName), strName,
-                                             pDrive->eModel, eCustomer);
+  for (const NAMED_SMART_TRIP& named : trips) {
+    const SMART_TRIP& trip = named.sTrip;
     snprintf(strLine, sizeof(strLine),
              "%sDrive SMART Attribute %u (%s) with value of %u has met or exceeded its specified "
              "threshold of %u.",
-             Separator(bJson), trip.ucAttributeID, strName, trip.ucValue, trip.ucThreshold);
+             Separator(bJson), trip.ucAttributeID, named.strName.c_str(), trip.ucValue, trip.ucThreshold);
     strText += strLine;
   }
   return strText;
@@ -159,6 +143,30 @@ std::string CriticalWarningsText(const DRIVE_INFO* pDrive, bool bJson) {
 }
 
 }  // namespace
+
+bool GetNamedSmartTrips(PDRIVE_INFO pDrive, std::vector<NAMED_SMART_TRIP>* pTrips) {
+  pTrips->clear();
+  int nTrips = 0;
+  CheckForSmartTrip(pDrive, nullptr, &nTrips);
+  if (nTrips < 0) nTrips = 0;
+  std::unique_ptr<SMART_TRIP, FreeDeleter> pFound(
+      static_cast<SMART_TRIP*>(calloc(nTrips > 0 ? nTrips : 1, sizeof(SMART_TRIP))));
+  if (!pFound) return false;
+  int nFilled = nTrips;
+  if (nTrips > 0) CheckForSmartTrip(pDrive, pFound.get(), &nFilled);
+  if (nFilled > nTrips) nFilled = nTrips;  // the array holds no more than the first count
+  if (nFilled < 0) nFilled = 0;
+  DRIVE_CUSTOMER eCustomer = UNKNOWN;
+  GetDriveCustomer(pDrive, &eCustomer);
+  char strName[1024];
+  for (int i = 0; i < nFilled; ++i) {
+    const SMART_TRIP& trip = pFound.get()[i];
+    GetClientDriveSATA_SMART_ATTRIBUTEString(trip.ucAttributeID, sizeof(strName), strName, pDrive->eModel,
+                                             eCustomer);
+    pTrips->push_back({trip, strName});
+  }
+  return true;
+}
 
 std::string GetDriveStatusText(PDRIVE_INFO pDrive, DRIVE_STATUS_FORM eForm) {
   if (pDrive == nullptr) return std::string();

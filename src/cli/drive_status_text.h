@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "record/ata_layouts.h"
 #include "record/drive_info.h"
 
 typedef enum _DRIVE_STATUS_FORM {
@@ -20,6 +22,18 @@ constexpr int DRIVE_STATUS_INDENT = 23;
 // is in Panic State!" for a drive that holds a panic dump. A tripped SMART
 // threshold reads the tripped attributes and the drive's customer.
 std::string GetDriveStatusText(PDRIVE_INFO pDrive, DRIVE_STATUS_FORM eForm);
+
+// A SMART threshold the record's attributes have met, with the attribute's
+// name for the drive's model and customer.
+typedef struct _NAMED_SMART_TRIP {
+  SMART_TRIP sTrip;
+  std::string strName;
+} NAMED_SMART_TRIP;
+
+// The met thresholds of a SATA record in threshold order; the drive's
+// customer is looked up once the trips are counted. False, with no trips,
+// when no room for them could be had.
+bool GetNamedSmartTrips(PDRIVE_INFO pDrive, std::vector<NAMED_SMART_TRIP>* pTrips);
 
 // "Activated", "Locked", "Deactivated" or "Not Supported".
 const char* GetTCGStatusText(TCG_STATUS eTCGStatus);

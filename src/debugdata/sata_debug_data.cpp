@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "base/log.h"
-#include "catalogue/sata_attribute_catalogue.h"
+#include "cli/drive_status_text.h"
 #include "cli/format_text.h"
-#include "cmdset/ata_smart_trip.h"
 #include "debugdata/debug_data_files.h"
 #include "debugdata/drive_status_texts.h"
 #include "debugdata/sata_debug_helpers.h"
 #include "debugdata/sata_vu_dumps.h"
 #include "drive/capacity_part_number.h"
-#include "drive/customer_detection.h"
 #include "vu/sata_vu_commands.h"
 
 namespace {
@@ -28,29 +26,20 @@ constexpr int kFuseIdBytes = 1024;
 // The text of a met SMART threshold: one attribute on two lines, several
 // each on a line of its own below the heading, indented by 23 blanks.
 std::string SmartTripText(PDRIVE_INFO pDrive) {
-  int nTrips = 0;
-  CheckForSmartTrip(pDrive, nullptr, &nTrips);
-  std::vector<SMART_TRIP> trips(nTrips > 0 ? nTrips : 1);
-  int nFilled = nTrips;
-  if (nTrips > 0) CheckForSmartTrip(pDrive, trips.data(), &nFilled);
-  if (nFilled > nTrips) nFilled = nTrips;
-  DRIVE_CUSTOMER eCustomer = UNKNOWN;
-  GetDriveCustomer(pDrive, &eCustomer);
-  char strName[1024];
-  if (nFilled == 1) {
-    const SMART_TRIP& t = trips[0];
-    GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
+  std::vector<NAMED_SMART_TRIP> trips;
+  GetNamedSmartTrips(pDrive, &trips);
+  if (trips.size() == 1) {
+    const SMART_TRIP& t = trips[0].sTrip;
     return FormatText("Attention!Drive SMART Attribute %u(%s)\n                       with value of %u has met or "
                   "exceeded its specified threshold of %u.",
-                  t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
+                  t.ucAttributeID, trips[0].strName.c_str(), t.ucValue, t.ucThreshold);
   }
   std::string text = "Attention! Drive has met or exceeded multiple SMART Thresholds!";
-  for (int i = 0; i < nFilled; ++i) {
-    const SMART_TRIP& t = trips[i];
-    GetClientDriveSATA_SMART_ATTRIBUTEString(t.ucAttributeID, sizeof(strName), strName, pDrive->eModel, eCustomer);
+  for (const NAMED_SMART_TRIP& named : trips) {
+    const SMART_TRIP& t = named.sTrip;
     text += FormatText("\n%-23sDrive SMART Attribute %u (%s) with value of %u has met or exceeded its specified "
                    "threshold of %u.",
-                   "", t.ucAttributeID, strName, t.ucValue, t.ucThreshold);
+                   "", t.ucAttributeID, named.strName.c_str(), t.ucValue, t.ucThreshold);
   }
   return text;
 }
