@@ -10,6 +10,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "catalogue/identify_fields.h"
+#include "cli/byte_fields.h"
 #include "cli/format_text.h"
 
 namespace {
@@ -50,16 +51,6 @@ std::string FieldText(const unsigned char* data, const IDD_UNITS& u, int nStart,
   strText = strText.substr(0, strlen(strText.c_str()));
   TrimStartingAndTrailingWhiteSpaces(&strText[0]);
   return strText.c_str();
-}
-
-// The little-endian integer of nBytes bytes at byte nOffset.
-unsigned long long LittleEndian(const unsigned char* data, const IDD_UNITS& u, int nOffset, int nBytes) {
-  unsigned long long ullValue = 0;
-  for (int i = nBytes - 1; i >= 0; --i) {
-    const int nByte = nOffset + i;
-    ullValue = (ullValue << 8) | (nByte >= 0 && nByte < u.nDataBytes ? data[nByte] : 0);
-  }
-  return ullValue;
 }
 
 // The walk over one table; the JSON members go into the row object, bit
@@ -191,7 +182,7 @@ class IdentifyWalk {
       case 2:
       case 4:
       case 8: {
-        const unsigned long long ullValue = LittleEndian(m_data, m_units, nOffset, row.wvalue);
+        const unsigned long long ullValue = LittleEndianFieldIn(m_data, m_units.nDataBytes, nOffset, row.wvalue);
         if (m_pRowObject == nullptr) {
           if (row.wvalue == 2) fprintf(m_stream, " [%s = %04Xh]\n", row.desc, static_cast<unsigned int>(ullValue));
           if (row.wvalue == 4) fprintf(m_stream, " [%s = %08Xh]\n", row.desc, static_cast<unsigned int>(ullValue));

@@ -5,6 +5,7 @@
 
 #include "catalogue/identify_fields.h"
 #include "cli/ata_identify_printer.h"
+#include "cli/byte_fields.h"
 #include "cli/nvme_identify_printer.h"
 
 namespace {
@@ -107,6 +108,6 @@ int GetNSCountFromIDDFileNVME(const char* strFolder) {
     printf("Failed to read %s\n", strPath);
     return -1;
   }
-  const uint32_t uiCount = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  const uint32_t uiCount = static_cast<uint32_t>(LittleEndianField(bytes, 4));
   return uiCount > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(uiCount);
 }

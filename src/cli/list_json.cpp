@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/printer.h"
 #include "catalogue/sata_attribute_catalogue.h"
+#include "cli/byte_fields.h"
 #include "cli/drive_detail_printer.h"
 #include "cli/json_printers.h"
 #include "cli/json_text.h"
@@ -59,12 +60,6 @@ cJSON* AddObject(cJSON* pArray) {
   cJSON* pObject = cJSON_CreateObject();
   cJSON_AddItemToArray(pArray, pObject);
   return pObject;
-}
-
-uint64_t LittleEndian(const unsigned char* p, size_t nBytes) {
-  uint64_t ullValue = 0;
-  for (size_t i = nBytes; i-- > 0;) ullValue = (ullValue << 8) | p[i];
-  return ullValue;
 }
 
 bool IsQuveraModelNumber(const std::string& strModel) {
@@ -137,7 +132,8 @@ void AddCounter(cJSON* pObject, const char* strKey, const NVME_SMART_ATTRIBUTE_1
 }
 
 void AddCounterAt(cJSON* pObject, const char* strKey, const unsigned char* pLog, size_t nOffset) {
-  AddText(pObject, strKey, Uint128DecimalText(LittleEndian(pLog + nOffset + 8, 8), LittleEndian(pLog + nOffset, 8)));
+  AddText(pObject, strKey,
+          Uint128DecimalText(LittleEndianField(pLog + nOffset + 8, 8), LittleEndianField(pLog + nOffset, 8)));
 }
 
 // ---- Vendor SMART logs -------------------------------------------------------
@@ -199,24 +195,24 @@ void AddVendorMembers(PDRIVE_INFO pDrive, cJSON* pObject) {
   }
   switch (eLog) {
     case VENDOR_LOG_VORMEL: {
-      const uint32_t uiHostWrites = static_cast<uint32_t>(LittleEndian(pLog + kVormelHostWritesOffset, 4));
-      const uint32_t uiFlashWrites = static_cast<uint32_t>(LittleEndian(pLog + kVormelFlashWritesOffset, 4));
+      const uint32_t uiHostWrites = static_cast<uint32_t>(LittleEndianField(pLog + kVormelHostWritesOffset, 4));
+      const uint32_t uiFlashWrites = static_cast<uint32_t>(LittleEndianField(pLog + kVormelFlashWritesOffset, 4));
       AddUnsigned(pObject, "WAmp", uiHostWrites == 0 ? 0 : uiFlashWrites / uiHostWrites);
       break;
     }
     case VENDOR_LOG_TOSK:
       for (const LOG_FIELD& field : kToskFields) {
-        AddUnsigned(pObject, field.strKey, LittleEndian(pLog + field.nOffset, field.nBytes));
+        AddUnsigned(pObject, field.strKey, LittleEndianField(pLog + field.nOffset, field.nBytes));
       }
       break;
     default:
-      AddUnsigned(pObject, "grownBadBlockCount", LittleEndian(pLog + 12, 4));
-      AddUnsigned(pObject, "eraseFailCount", LittleEndian(pLog + 96, 8));
+      AddUnsigned(pObject, "grownBadBlockCount", LittleEndianField(pLog + 12, 4));
+      AddUnsigned(pObject, "eraseFailCount", LittleEndianField(pLog + 96, 8));
       AddCounterAt(pObject, "programFailCount", pLog, 144);
       AddCounterAt(pObject, "totalBytesWritten", pLog, 176);
-      AddUnsigned(pObject, "userBlockMinEraseCount", LittleEndian(pLog + 244, 4));
-      AddUnsigned(pObject, "userBlockAvgEraseCount", LittleEndian(pLog + 248, 4));
-      AddUnsigned(pObject, "userBlockMaxEraseCount", LittleEndian(pLog + 252, 4));
+      AddUnsigned(pObject, "userBlockMinEraseCount", LittleEndianField(pLog + 244, 4));
+      AddUnsigned(pObject, "userBlockAvgEraseCount", LittleEndianField(pLog + 248, 4));
+      AddUnsigned(pObject, "userBlockMaxEraseCount", LittleEndianField(pLog + 252, 4));
       break;
   }
 }

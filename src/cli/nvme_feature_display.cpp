@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/printer.h"
+#include "cli/byte_fields.h"
 #include "cli/list_print.h"
 #include "cli/nvme_drive_values.h"
 #include "cmdset/nvme_commands.h"
@@ -117,12 +118,6 @@ void PrintFeatureHeading(unsigned int fid, const GET_FEATURE_INFO& info) {
                 !bKnown ? "Not Supported" : (uiCap & kCapabilityNamespaceSpecific) ? "Namespace" : "Controller");
 }
 
-uint64_t LittleEndian(const unsigned char* p, size_t nBytes) {
-  uint64_t ullValue = 0;
-  for (size_t i = nBytes; i-- > 0;) ullValue = (ullValue << 8) | p[i];
-  return ullValue;
-}
-
 void PrintArbitration(const GET_FEATURE_INFO& info) {
   const char* strFormat = "%-25s : %-15s %-15s %-15s\n";
   PrintColumnHeading(strFormat);
@@ -151,10 +146,10 @@ void PrintLbaRanges(const GET_FEATURE_INFO& info) {
     PrintRow(strFormat, "Attribute - Hidden",
              BufferColumns(info, nEntry, [](const unsigned char* p) { return Decimal((p[1] >> 1) & 0x1); }));
     PrintRow(strFormat, "Starting LBA", BufferColumns(info, nEntry, [](const unsigned char* p) {
-               return Format("%llu", LittleEndian(p + 16, 8));
+               return Format("%llu", LittleEndianField(p + 16, 8));
              }));
     PrintRow(strFormat, "Number of Logical Blocks", BufferColumns(info, nEntry, [](const unsigned char* p) {
-               return Format("%llu", LittleEndian(p + 24, 8) + 1);  // zero-based on the drive
+               return Format("%llu", LittleEndianField(p + 24, 8) + 1);  // zero-based on the drive
              }));
   }
 }
@@ -206,7 +201,7 @@ void PrintAutonomousPowerStates(const GET_FEATURE_INFO& info) {
     PrintRow(strEntryFormat, "Idle Transition Power State",
              BufferColumns(info, nEntry, [](const unsigned char* e) { return Decimal((e[0] >> 3) & 0x1F); }));
     PrintRow(strEntryFormat, "Idle Time Prior to Transition",
-             BufferColumns(info, nEntry, [](const unsigned char* e) { return Decimal(LittleEndian(e + 1, 3)); }));
+             BufferColumns(info, nEntry, [](const unsigned char* e) { return Decimal(LittleEndianField(e + 1, 3)); }));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "catalogue/identify_fields.h"
+#include "cli/byte_fields.h"
 #include "cli/format_text.h"
 #include "cli/ata_identify_printer.h"
 
@@ -68,12 +69,7 @@ class NvmeWalk {
   // ---- Reading the data ----
 
   uint64_t LittleEndian(int nOffset, int nBytes) const {
-    uint64_t ullValue = 0;
-    for (int i = nBytes - 1; i >= 0; --i) {
-      const int nByte = nOffset + i;
-      ullValue = (ullValue << 8) | (nByte >= 0 && nByte < kIdentifyBytes ? m_data[nByte] : 0);
-    }
-    return ullValue;
+    return LittleEndianFieldIn(m_data, kIdentifyBytes, nOffset, nBytes);
   }
 
   int FieldBit(const idAttr& row, int nBit) const {

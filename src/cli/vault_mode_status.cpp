@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "cli/byte_fields.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
 
@@ -30,8 +31,7 @@ int GetVaultModeStatus(PDRIVE_INFO pDrive, int* nVaultState) {
   const int nStatus = VUGetVaultSQSStatus(pDrive, &sTaskFile, ucSector, sizeof(ucSector), kVaultReadTimeoutS);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   // The word is little-endian, as the drive stores it.
-  const unsigned int uiWord = ucSector[0] | (ucSector[1] << 8) | (ucSector[2] << 16) |
-                              (static_cast<unsigned int>(ucSector[3]) << 24);
+  const unsigned int uiWord = static_cast<unsigned int>(LittleEndianField(ucSector, 4));
   if (uiWord == kVaultWordDisabled) *nVaultState = 2;
   if (uiWord == kVaultWordEnabled) *nVaultState = 1;
   return QPX_STATUS_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include "base/buffer_utils.h"
 #include "base/log.h"
+#include "cli/byte_fields.h"
 #include "cmdset/nvme_log_page.h"
 #include "config/qpx_config.h"
 #include "debugdata/debug_data_files.h"
@@ -16,8 +17,7 @@
 namespace {
 
 bool IsEndMark(const unsigned char* pPiece) {
-  const unsigned int uiFirst = pPiece[0] | pPiece[1] << 8 | pPiece[2] << 16 | static_cast<unsigned int>(pPiece[3]) << 24;
-  return uiFirst == kStreamedLogEndMark;
+  return LittleEndianField(pPiece, 4) == kStreamedLogEndMark;
 }
 
 // One 4096-byte piece at offset 0 into a cleared buffer.

@@ -14,6 +14,7 @@
 
 #include "base/file_utils.h"
 #include "base/log.h"
+#include "cli/byte_fields.h"
 #include "cmdset/nvme_commands.h"
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/nvme_model_sets.h"
@@ -35,12 +36,6 @@ constexpr uint8_t kLogFirmwareSlot = 0x03;
 constexpr uint8_t kLogExtendedSmartCA = 0xCA;
 constexpr uint8_t kLogExtendedSmartD0 = 0xD0;
 constexpr const char* kMarkerText = "Starting QPX Debug Data Collection";
-
-uint64_t Le64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
 
 const unsigned char* IdentifyBytes(const DRIVE_INFO* pDrive) {
   return reinterpret_cast<const unsigned char*>(&pDrive->NVMEDriveInfo.sControllerIdentify);
@@ -157,7 +152,7 @@ void GetAndDumpErrorInfoLogNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
       LogMessage("GetAndDumpErrorInfoLogNVME", LOGLEVEL_ERROR, "Failed to get first error info log entry from %s\n",
                  pDrive->strDriveId);
     } else {
-      const uint64_t ullCount = Le64(first);
+      const uint64_t ullCount = LittleEndianField(first, 8);
       nStatus = ullCount <= 1 ? WriteBinaryFile(file.c_str(), first, kErrorEntrySize, true)
                               : AppendErrorEntries(pDrive, static_cast<uint32_t>(std::min<uint64_t>(ullCount, uiKept)),
                                                    file);
@@ -274,7 +269,7 @@ void GetTelemetryLogs(PDRIVE_INFO pDrive, const char* strCtrl) {
 // its total length of data.
 int AppendPersistentEventLog(PDRIVE_INFO pDrive, const unsigned char* pHeader, const std::string& strFile) {
   const char* func = "GetPersistentEventLogNVME";
-  const uint64_t ullLength = Le64(pHeader + 8);
+  const uint64_t ullLength = LittleEndianField(pHeader + 8, 8);
   if (ullLength > qpxconfig::kPersistentEventLogMaxBytes) {
     LogMessage(func, LOGLEVEL_ERROR, "Persistent event log length %llu of %s is above the limit of %llu bytes",
                static_cast<unsigned long long>(ullLength), pDrive->strDriveId,
