@@ -114,21 +114,6 @@ QPX_STATUS GetVKLLogHFERN2(PDRIVE_INFO pDrive, const char* strOutputDir) {
   return WriteBinaryFile(FileIn(strOutputDir, "gplog_A4.bin").c_str(), pLog.get(), static_cast<int>(ullTotal), true);
 }
 
-// The log directory, read once more when it comes back empty.
-QPX_STATUS ReadGPLDirectory(PDRIVE_INFO pDrive, unsigned char* pDirectory) {
-  for (int nTry = 0; nTry < 2; ++nTry) {
-    const int nStatus = ReadLogPageEx(pDrive, ATA_LOG_DIRECTORY_ADDRESS, 1,
-                                      reinterpret_cast<unsigned short*>(pDirectory), 0);
-    if (nStatus != QPX_STATUS_SUCCESS) {
-      LogMessage("GetGPLogs", LOGLEVEL_ERROR, "Failed to get GPL Log directory on drive %s\n", pDrive->strDriveId);
-      return static_cast<QPX_STATUS>(nStatus);
-    }
-    if (CheckEmptyBuffer(pDirectory, ATA_SECTOR_SIZE) == QPX_STATUS_SUCCESS) return QPX_STATUS_SUCCESS;
-  }
-  LogMessage("GetGPLogs", LOGLEVEL_ERROR, "Failed to get valid GPL Log directory on drive %s\n", pDrive->strDriveId);
-  return QPX_STATUS_SYSTEM_ERROR;
-}
-
 bool SkipsGPLog(const DRIVE_INFO* pDrive, unsigned nLog) {
   if (nLog == 0x02 || nLog == 0x03 || nLog == 0x24 || nLog == ATA_LOG_SCT_COMMAND_STATUS) return true;
   return nLog == kLogInternalStatus &&
@@ -171,7 +156,9 @@ QPX_STATUS GetGPLogs(PDRIVE_INFO pDrive, const char* strOutputDir) {
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
   unsigned char aDirectory[ATA_SECTOR_SIZE];
-  eStatus = ReadGPLDirectory(pDrive, aDirectory);
+  eStatus = ReadLogDirectory(pDrive, aDirectory, "GetGPLogs", "GPL", [&](unsigned char* p) {
+    return ReadLogPageEx(pDrive, ATA_LOG_DIRECTORY_ADDRESS, 1, reinterpret_cast<unsigned short*>(p), 0);
+  });
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   eStatus = WriteBinaryFile(FileIn(strOutputDir, "gplog_0.bin").c_str(), aDirectory, ATA_SECTOR_SIZE, true);
   if (eStatus != QPX_STATUS_SUCCESS) {

@@ -48,21 +48,6 @@ void WriteIdentifyDataFile(PDRIVE_INFO pDrive, const char* strCtrlDir) {
   if (!bWritten) LogMessage("GetDebugData", LOGLEVEL_WARNING, "Identify Device failed for : %s", pDrive->strDriveId);
 }
 
-// The SMART log directory, read once more when it comes back empty.
-QPX_STATUS ReadSmartLogDirectory(PDRIVE_INFO pDrive, unsigned char* pDirectory) {
-  for (int nTry = 0; nTry < 2; ++nTry) {
-    const int nStatus = GetSMARTLogPage(pDrive, 0, 1, pDirectory);
-    if (nStatus != QPX_STATUS_SUCCESS) {
-      LogMessage("GetSMARTLogs", LOGLEVEL_ERROR, "Failed to get SMART Log directory on drive %s\n", pDrive->strDriveId);
-      return static_cast<QPX_STATUS>(nStatus);
-    }
-    if (CheckEmptyBuffer(pDirectory, ATA_SECTOR_SIZE) == QPX_STATUS_SUCCESS) return QPX_STATUS_SUCCESS;
-  }
-  LogMessage("GetSMARTLogs", LOGLEVEL_ERROR, "Failed to get valid SMART Log directory on drive %s\n",
-             pDrive->strDriveId);
-  return QPX_STATUS_SYSTEM_ERROR;
-}
-
 bool SkipsSmartLog(const DRIVE_INFO* pDrive, unsigned nLog) {
   if (nLog == 0x02 || nLog == 0x03 || nLog == 0xA5 || nLog == 0xA6 || nLog == 0xE0) return true;
   return nLog == 0x01 && pDrive->eModel == RK130;
@@ -72,7 +57,8 @@ bool SkipsSmartLog(const DRIVE_INFO* pDrive, unsigned nLog) {
 // an empty log is noted in the empty-log list and the next one follows.
 QPX_STATUS DumpSmartLogs(PDRIVE_INFO pDrive, const char* strCtrlDir) {
   unsigned char aDirectory[ATA_SECTOR_SIZE];
-  QPX_STATUS eStatus = ReadSmartLogDirectory(pDrive, aDirectory);
+  QPX_STATUS eStatus = ReadLogDirectory(pDrive, aDirectory, "GetSMARTLogs", "SMART",
+                                        [&](unsigned char* p) { return GetSMARTLogPage(pDrive, 0, 1, p); });
   if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   eStatus = WriteBinaryFile(FileIn(strCtrlDir, "smart_log_0.bin").c_str(), aDirectory, ATA_SECTOR_SIZE, true);
   if (eStatus != QPX_STATUS_SUCCESS) {
