@@ -4,6 +4,8 @@
 // native maximum address and the health values of its log pages.
 #pragma once
 
+#include <string>
+
 #include "base/status.h"
 #include "record/drive_info.h"
 
@@ -12,6 +14,12 @@
 // SAS drive, else 0). Returns 0, the status of the INQUIRY (nothing else set
 // then) or, for the portable drive, of its bridge's info-block read.
 QPX_STATUS IsSASDrive(PDRIVE_INFO pDrive, int* isSASDrive);
+
+// The maker's SAS model that a product text names: by a model text within
+// it, or by the product code of a part number ("QVFD" and 11 characters on).
+// UNSUPPORTED_MODEL when it names none.
+DRIVE_MODEL SasModelFromProductText(const std::string& strProduct);
+DRIVE_MODEL SasModelFromProductCode(const std::string& strProduct);
 
 // Fills the record of a SAS drive. 6 for a drive that is not SAS; models 0
 // and 1 get identity, capacity and driver facts only.

@@ -13,7 +13,7 @@
 #include "cmdset/ata_commands.h"
 #include "cmdset/nvme_commands.h"
 #include "cmdset/scsi_commands.h"
-#include "config/qpx_config.h"
+#include "drive/drive_info_sas.h"
 #include "drive/drive_table_rows.h"
 #include "drive/model_detection_nvme.h"
 #include "drive/model_detection_sata_sas.h"
@@ -39,22 +39,6 @@ constexpr unsigned char kSerialNumberPage = 0x80;
 constexpr unsigned short kSerialPageLength = 24;
 constexpr size_t kSerialPageTextOffset = 4;
 constexpr size_t kSerialPageTextLength = 20;
-// The product code of a part number in the product identification: two
-// characters, 11 places after "QVFD".
-constexpr size_t kSasCodeOffset = 11;
-
-// The maker's SAS models by the text of their product identification, and
-// by their product code, in the order they are tested.
-const struct {
-  const char* strName;
-  const char* strProductCode;
-  DRIVE_MODEL eModel;
-} kSasModels[] = {
-    {"W758DC", qpxconfig::kSasProductCodeW758DC, W758DC},
-    {"W736DC", qpxconfig::kSasProductCodeW736DC, W736DC},
-    {"W724DC", qpxconfig::kSasProductCodeW724DC, W724DC},
-    {"W759DC", qpxconfig::kSasProductCodeW759DC, W759DC},
-};
 
 struct PD_LIST_FREE {
   void operator()(MR_PD_LIST* pList) const { free(pList); }
@@ -111,34 +95,23 @@ void SetTypeAndLocation(PDRIVE_INFO pDrive, const MR_PD_INFO& info, const MR_DRV
 }
 
 // A SAS drive is the maker's by its vendor identification, or by a part
-// number in its product identification.
+// number in its product identification; its model is the one the product
+// identification names, else unknown.
 void ClassifySas(const unsigned char* pInquiry, bool* pbIsValid, DRIVE_MODEL* pModel) {
   char strVendor[kInquiryVendorLength + 1] = {};
   char strProduct[kInquiryProductLength + 1] = {};
   memcpy(strVendor, pInquiry + kInquiryVendorOffset, kInquiryVendorLength);
   memcpy(strProduct, pInquiry + kInquiryProductOffset, kInquiryProductLength);
+  DRIVE_MODEL eModel = UNSUPPORTED_MODEL;
   if (strcmp(strVendor, "QUVERA") == 0) {
-    *pbIsValid = true;
-    *pModel = UNKNOWN_QUVERA_MODEL;
-    for (const auto& model : kSasModels) {
-      if (strstr(strProduct, model.strName) != nullptr) {
-        *pModel = model.eModel;
-        break;
-      }
-    }
+    eModel = SasModelFromProductText(strProduct);
+  } else if (strstr(strProduct, "QVFD") != nullptr) {
+    eModel = SasModelFromProductCode(strProduct);
+  } else {
     return;
   }
-  const char* pPartNumber = strstr(strProduct, "QVFD");
-  if (pPartNumber == nullptr) return;
   *pbIsValid = true;
-  *pModel = UNKNOWN_QUVERA_MODEL;
-  if (strlen(pPartNumber) < kSasCodeOffset + 2) return;
-  for (const auto& model : kSasModels) {
-    if (strncmp(pPartNumber + kSasCodeOffset, model.strProductCode, 2) == 0) {
-      *pModel = model.eModel;
-      break;
-    }
-  }
+  *pModel = eModel != UNSUPPORTED_MODEL ? eModel : UNKNOWN_QUVERA_MODEL;
 }
 
 // The identity read of a member into pProbe (a record named and placed for

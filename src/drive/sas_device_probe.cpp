@@ -52,25 +52,6 @@ std::string ProductText(const INQUIRY_STD_DATA& inquiry) {
   return std::string(pStart, strnlen(pStart, nMax));
 }
 
-DRIVE_MODEL ModelFromProductText(const std::string& strProduct) {
-  for (const SAS_MODEL_KEY& key : kSasModelTexts) {
-    if (strProduct.find(key.strKey) != std::string::npos) return key.eModel;
-  }
-  return UNSUPPORTED_MODEL;
-}
-
-DRIVE_MODEL ModelFromProductCode(const std::string& strProduct) {
-  const size_t nMark = strProduct.find(kPartNumberMark);
-  if (nMark == std::string::npos || nMark + kProductCodeOffset + kProductCodeLength > strProduct.size()) {
-    return UNSUPPORTED_MODEL;
-  }
-  const std::string strCode = strProduct.substr(nMark + kProductCodeOffset, kProductCodeLength);
-  for (const SAS_MODEL_KEY& key : kSasProductCodes) {
-    if (strCode == key.strKey) return key.eModel;
-  }
-  return UNSUPPORTED_MODEL;
-}
-
 bool IsRaidVolume(const INQUIRY_STD_DATA& inquiry) {
   for (const char* strVendor : kRaidVolumeVendors) {
     if (VendorBeginsWith(inquiry, strVendor)) return true;
@@ -110,6 +91,25 @@ QPX_STATUS ClassifyPortableDrive(PDRIVE_INFO pDrive, int* pIsSASDrive) {
 
 }  // namespace
 
+DRIVE_MODEL SasModelFromProductText(const std::string& strProduct) {
+  for (const SAS_MODEL_KEY& key : kSasModelTexts) {
+    if (strProduct.find(key.strKey) != std::string::npos) return key.eModel;
+  }
+  return UNSUPPORTED_MODEL;
+}
+
+DRIVE_MODEL SasModelFromProductCode(const std::string& strProduct) {
+  const size_t nMark = strProduct.find(kPartNumberMark);
+  if (nMark == std::string::npos || nMark + kProductCodeOffset + kProductCodeLength > strProduct.size()) {
+    return UNSUPPORTED_MODEL;
+  }
+  const std::string strCode = strProduct.substr(nMark + kProductCodeOffset, kProductCodeLength);
+  for (const SAS_MODEL_KEY& key : kSasProductCodes) {
+    if (strCode == key.strKey) return key.eModel;
+  }
+  return UNSUPPORTED_MODEL;
+}
+
 QPX_STATUS IsSASDrive(PDRIVE_INFO pDrive, int* pIsSASDrive) {
   if (pDrive == nullptr || pIsSASDrive == nullptr) return QPX_STATUS_INVALID_PARAMETER;
   *pIsSASDrive = 0;
@@ -125,11 +125,11 @@ QPX_STATUS IsSASDrive(PDRIVE_INFO pDrive, int* pIsSASDrive) {
   const std::string strProduct = ProductText(inquiry);
 
   if (VendorBeginsWith(inquiry, "QUVERA")) {
-    MarkSasModelOrSata(pDrive, ModelFromProductText(strProduct), pIsSASDrive);
+    MarkSasModelOrSata(pDrive, SasModelFromProductText(strProduct), pIsSASDrive);
     return QPX_STATUS_SUCCESS;
   }
   if (strProduct.find(kPartNumberMark) != std::string::npos) {
-    MarkSasModelOrSata(pDrive, ModelFromProductCode(strProduct), pIsSASDrive);
+    MarkSasModelOrSata(pDrive, SasModelFromProductCode(strProduct), pIsSASDrive);
     return QPX_STATUS_SUCCESS;
   }
   if (IsRaidVolume(inquiry)) {
