@@ -19,11 +19,6 @@ constexpr uint8_t kNamespaceAll = 0xFF;
 constexpr uint8_t kOpcodeTransferMask = 0x03;
 constexpr uint8_t kOpcodeTransferHostToDevice = 0x01;
 
-// The drive models whose Format NVM completion the transport judges.
-bool IsFormatJudgedModel(const DRIVE_INFO* pDrive) {
-  return pDrive->eModel == P8M60MAX || pDrive->eModel == P8M60PRO;
-}
-
 uint32_t CompletionReturnCode(const NVME_COMPLETION& comp) {
   const uint32_t uiSC = (comp.usPhaseStatus >> NVME_COMPLETION_SC_SHIFT) & NVME_COMPLETION_SC_MASK;
   const uint32_t uiSCT = (comp.usPhaseStatus >> NVME_COMPLETION_SCT_SHIFT) & NVME_COMPLETION_SCT_MASK;
@@ -137,6 +132,10 @@ bool AdapterLockNumber(const char* strAdapter, int* pnNumber) {
 }
 
 }  // namespace
+
+bool IsFormatJudgedModel(const DRIVE_INFO* pDrive) {
+  return pDrive->eModel == P8M60MAX || pDrive->eModel == P8M60PRO;
+}
 
 NVME_ADMIN_COMMAND_DIRECTION NvmeDirectionOfOpcode(uint8_t ucOpcode) {
   return (ucOpcode & kOpcodeTransferMask) == kOpcodeTransferHostToDevice ? HOST_TO_DEVICE : DEVICE_TO_HOST;

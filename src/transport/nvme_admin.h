@@ -103,6 +103,10 @@ typedef enum _VMWARE_CONTROLLER_STATUS {
 #define NVME_RC_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET 0x10B
 #define NVME_RC_FIRMWARE_ACTIVATION_REQUIRES_RESET 0x111
 
+// The drive models whose Format NVM completion the transports judge (P8M60MAX
+// and P8M60PRO).
+bool IsFormatJudgedModel(const DRIVE_INFO* pDrive);
+
 // The driver's direction for a command with data, from the opcode's
 // data-transfer bits 1:0: 01b host to device, 10b device to host; 00b and
 // 11b are read from the device.

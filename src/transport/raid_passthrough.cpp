@@ -13,12 +13,9 @@ namespace {
 constexpr const char kModule[] = "Storelib";
 constexpr uint16_t kMaxTimeout = 0xFFFF;
 
-// NVMe opcodes judged by their own rule, and the completion that counts as
-// success for them (SCT 1, SC 0Bh: firmware activation needs a reset).
-constexpr uint8_t kNvmeFirmwareCommit = 0x10;
-constexpr uint8_t kNvmeFormatNvm = 0x80;
+// A vendor opcode that carries data to the drive although its transfer bits
+// say otherwise.
 constexpr uint8_t kNvmeVendorWrite = 0x81;
-constexpr uint32_t kNvmeResetRequired = 0x10B;
 
 // The NVMe status (SCT * 256 + SC) of an error → our status.
 const struct {
@@ -283,13 +280,18 @@ int SendNVMEStorelib(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned 
   const uint32_t uiStatusField = uiDw3 >> 17;
   pCommand->uiReturnCode = (((uiDw3 >> 25) & 0x7u) << 8) | ((uiDw3 >> 17) & 0xFFu);
 
-  const bool bResetRule = ucOpcode == kNvmeFirmwareCommit ||
-                          (ucOpcode == kNvmeFormatNvm && (pDrive->eModel == P8M60MAX || pDrive->eModel == P8M60PRO));
+  // Firmware Commit, and Format NVM on the judged models, succeed also when
+  // the activation waits for a conventional reset.
+  const bool bResetRule =
+      ucOpcode == NVME_ADMIN_FIRMWARE_COMMIT || (ucOpcode == NVME_ADMIN_FORMAT_NVM && IsFormatJudgedModel(pDrive));
   if (bResetRule) {
-    if (pCommand->uiReturnCode == 0 || pCommand->uiReturnCode == kNvmeResetRequired) return QPX_STATUS_SUCCESS;
+    if (pCommand->uiReturnCode == 0 ||
+        pCommand->uiReturnCode == NVME_RC_FIRMWARE_ACTIVATION_REQUIRES_CONVENTIONAL_RESET) {
+      return QPX_STATUS_SUCCESS;
+    }
     LogMessage(kModule, LOGLEVEL_ERROR,
-               ucOpcode == kNvmeFirmwareCommit ? "NVME Firmware Activate Command failed with error %x\n"
-                                               : "NVMFormat Command failed with error %x\n",
+               ucOpcode == NVME_ADMIN_FIRMWARE_COMMIT ? "NVME Firmware Activate Command failed with error %x\n"
+                                                      : "NVMFormat Command failed with error %x\n",
                pCommand->uiReturnCode);
     return QPX_STATUS_IO_ERROR;
   }
