@@ -18,7 +18,6 @@
 namespace {
 
 const uint8_t kOpcodeActivate = 0xD0;
-const uint8_t kOpcodeVendorRead = 0xD2;
 const uint32_t kSysInfoCdw10 = 0x400;
 const uint32_t kSysInfoCdw12 = 0x80;
 const uint32_t kLoggingCdw10 = 0x1080;
@@ -37,11 +36,7 @@ int Activate(PDRIVE_INFO pDrive) {
 
 int VendorRead(PDRIVE_INFO pDrive, uint32_t uiCDW10, uint32_t uiCDW12, uint32_t uiCDW13, unsigned char* pBuffer,
                int nBytes) {
-  NVME_ADMIN_COMMAND cmd = MakeVendorLogCommand(kOpcodeVendorRead);
-  cmd.uiCDW10 = uiCDW10;
-  cmd.uiCDW12 = uiCDW12;
-  cmd.uiCDW13 = uiCDW13;
-  return SendVendorLogCommand("NVMEGetPhisonLog", pDrive, &cmd, pBuffer, nBytes);
+  return SendVendorReadCommand("NVMEGetPhisonLog", pDrive, uiCDW10, uiCDW12, uiCDW13, pBuffer, nBytes);
 }
 
 int Failed(PDRIVE_INFO pDrive, const char* strFormat, int nStatus) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-const uint8_t kOpcodeVendorRead = 0xD2;
 const uint32_t kHeaderCdw10 = 0x400;
 const uint32_t kHeaderCdw12 = 0x40;
 const uint32_t kHeaderCdw13 = 1;
@@ -25,11 +24,7 @@ const uint32_t kSectorBytes = 512;
 
 int VendorRead(PDRIVE_INFO pDrive, uint32_t uiCDW10, uint32_t uiCDW12, uint32_t uiCDW13, unsigned char* pBuffer,
                int nBytes) {
-  NVME_ADMIN_COMMAND cmd = MakeVendorLogCommand(kOpcodeVendorRead);
-  cmd.uiCDW10 = uiCDW10;
-  cmd.uiCDW12 = uiCDW12;
-  cmd.uiCDW13 = uiCDW13;
-  const int nStatus = SendVendorLogCommand("NVMEGetSMILog", pDrive, &cmd, pBuffer, nBytes);
+  const int nStatus = SendVendorReadCommand("NVMEGetSMILog", pDrive, uiCDW10, uiCDW12, uiCDW13, pBuffer, nBytes);
   if (nStatus != 0)
     LogMessage("NVMEGetSMILog", LOGLEVEL_ERROR, "Failed to get Log page data from %s", pDrive->strDriveId);
   return nStatus;

@@ -6,6 +6,7 @@
 
 namespace {
 const int kVendorLogTimeoutS = 10;
+const uint8_t kOpcodeVendorRead = 0xD2;
 const uint32_t kMaxPieceDwords = 16384;
 }  // namespace
 
@@ -21,6 +22,15 @@ int SendVendorLogCommand(const char* strFunction, PDRIVE_INFO pDrive, NVME_ADMIN
   const int nStatus = SendNVMEAdminCommand(pDrive, pCommand, pBuffer, nBufferSize, kVendorLogTimeoutS);
   if (nStatus != 0) return nStatus;
   return CheckNVMECompletion(strFunction, pDrive, pCommand);
+}
+
+int SendVendorReadCommand(const char* strFunction, PDRIVE_INFO pDrive, uint32_t uiCDW10, uint32_t uiCDW12,
+                          uint32_t uiCDW13, unsigned char* pBuffer, int nBufferSize) {
+  NVME_ADMIN_COMMAND cmd = MakeVendorLogCommand(kOpcodeVendorRead);
+  cmd.uiCDW10 = uiCDW10;
+  cmd.uiCDW12 = uiCDW12;
+  cmd.uiCDW13 = uiCDW13;
+  return SendVendorLogCommand(strFunction, pDrive, &cmd, pBuffer, nBufferSize);
 }
 
 uint32_t VendorLogPieceDwords(const DRIVE_INFO* pDrive, uint32_t uiNoLimit) {
