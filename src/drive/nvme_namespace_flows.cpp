@@ -222,10 +222,9 @@ int ValidateDeleteNamespace(PDRIVE_INFO pDrive, int nNameSpaceID, unsigned long 
   }
   const char* strMounted = "\nUnable to proceed on drive %s, namespace %d is mounted";
   if (nNameSpaceID == -1) return CheckEveryNamespaceFree(pDrive, strMounted);
-  const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
-  for (int i = 0; i < nvme.ucNumNamespaces && i < MAX_NVME_NAMESPACES; ++i) {
-    if (nvme.aNamespaces[i].ucNamespaceID != nNameSpaceID) continue;
-    *pullEUI = nvme.aNamespaces[i].ullEUI;
+  const PNVME_NAMESPACE pNamespace = FindNamespaceRecord(pDrive, static_cast<unsigned int>(nNameSpaceID));
+  if (pNamespace != nullptr) {
+    *pullEUI = pNamespace->ullEUI;
     return CheckNamespaceFree(pDrive, nNameSpaceID, strMounted);
   }
   Print("The specified namespace ID does not exist.Could not delete!\n");

@@ -12,6 +12,7 @@
 #include "drive/host_facts.h"
 #include "drive/mount_check.h"
 #include "drive/nvme_discovery.h"
+#include "drive/nvme_namespace_paths.h"
 #include "drive/qpx_api.h"
 #include "drive/self_test.h"
 #include "drive/smart_for_call.h"
@@ -32,14 +33,6 @@ bool IsFirmwareLogRefusedModel(DRIVE_MODEL eModel) {
     default:
       return false;
   }
-}
-
-bool HasNamespaceRecord(const DRIVE_INFO* pDrive, unsigned int uiNamespaceID) {
-  const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
-  for (int i = 0; i < nvme.ucNumNamespaces && i < MAX_NVME_NAMESPACES; ++i) {
-    if (nvme.aNamespaces[i].ucNamespaceID == uiNamespaceID) return true;
-  }
-  return false;
 }
 
 QPX_STATUS CheckNoNamespaceMounted(PDRIVE_INFO pDrive) {
@@ -125,7 +118,8 @@ QPX_STATUS QPXRunNVMEDST(PDRIVE_INFO pDrive, int nSelfTestType, unsigned int uiN
   if (ISCommandSupported(pDrive, static_cast<NVME_DST_TYPE>(nSelfTestType)) != QPX_STATUS_SUCCESS) {
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   }
-  if (!HasNamespaceRecord(pDrive, uiNamespaceID) && uiNamespaceID != 0 && uiNamespaceID != kAllNamespaceIds) {
+  if (FindNamespaceRecord(pDrive, uiNamespaceID) == nullptr && uiNamespaceID != 0 &&
+      uiNamespaceID != kAllNamespaceIds) {
     LogMessage(__func__, LOGLEVEL_ERROR, "The specified namespace ID does not exist.Could not start Self Test!\n");
     return QPX_STATUS_INVALID_PARAMETER;
   }
