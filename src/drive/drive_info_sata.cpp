@@ -42,14 +42,8 @@ bool IdentifyBit(const DRIVE_INFO* pDrive, int nWord, int nBit) {
 // IDENTIFY DEVICE into the record, the identity decoded from it and the
 // model refined.
 QPX_STATUS ReadIdentity(PDRIVE_INFO pDrive) {
-  unsigned short ausIdentify[256] = {};
-  QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, ausIdentify));
-  if (eStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
-    return eStatus;
-  }
-  static_assert(sizeof(ausIdentify) == sizeof(pDrive->SataDriveInfo.usIdentifyData), "256 identify words");
-  memcpy(pDrive->SataDriveInfo.usIdentifyData, ausIdentify, sizeof(ausIdentify));
+  QPX_STATUS eStatus = ReadIdentifyIntoRecord(__func__, pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   eStatus = GetDriveInfoFromIdentify(pDrive);
   if (eStatus == QPX_STATUS_DRIVE_IS_BUSY) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is busy!\n", pDrive->strDriveId);

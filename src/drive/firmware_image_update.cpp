@@ -84,13 +84,8 @@ QPX_STATUS SettleAfterDownload(PDRIVE_INFO pDrive) {
       eModel == RK350 || (eModel == G620M && bIndirect))
     PlatformSleepMs(5 * kSecondMs);
   PlatformSleepMs(kSecondMs);
-  unsigned short ausIdentify[256];
-  QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, ausIdentify));
-  if (eStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
-    return eStatus;
-  }
-  memcpy(pDrive->SataDriveInfo.usIdentifyData, ausIdentify, sizeof ausIdentify);
+  QPX_STATUS eStatus = ReadIdentifyIntoRecord(__func__, pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   if ((eStatus = GetDriveInfoFromIdentify(pDrive)) != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to update drive details after firmware update!\n");
   return eStatus;

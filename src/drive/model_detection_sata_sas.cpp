@@ -306,6 +306,18 @@ DRIVE_MODEL GetDriveModel(const unsigned short* identifyData) {
   return eModel;
 }
 
+QPX_STATUS ReadIdentifyIntoRecord(const char* strFunction, PDRIVE_INFO pDrive) {
+  unsigned short ausIdentify[256] = {};
+  const QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, ausIdentify));
+  if (eStatus != QPX_STATUS_SUCCESS) {
+    LogMessage(strFunction, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
+    return eStatus;
+  }
+  static_assert(sizeof(ausIdentify) == sizeof(pDrive->SataDriveInfo.usIdentifyData), "256 identify words");
+  memcpy(pDrive->SataDriveInfo.usIdentifyData, ausIdentify, sizeof(ausIdentify));
+  return QPX_STATUS_SUCCESS;
+}
+
 QPX_STATUS GetDriveInfoFromIdentify(PDRIVE_INFO pDrive) {
   if (!pDrive) return QPX_STATUS_INVALID_PARAMETER;
   if (pDrive->eDriveType == SATA && (pDrive->SataDriveInfo.eRAIDController == JX_RAID ||

@@ -28,6 +28,11 @@ void CopyIdentifyString(const unsigned short* pIdentifyData, int nWord, int nCha
 // Pure: reads only the data.
 DRIVE_MODEL GetDriveModel(const unsigned short* identifyData);
 
+// Reads IDENTIFY DEVICE into the record's usIdentifyData (left as it was
+// when the read fails; the failure is logged under strFunction). Returns 0
+// or the status of the read.
+QPX_STATUS ReadIdentifyIntoRecord(const char* strFunction, PDRIVE_INFO pDrive);
+
 // Fills the identity of a record from its usIdentifyData (which the caller
 // has read): logical sector size, capacity, SMART state, serial number,
 // firmware revision and model number; for SATA drives also the link speeds,

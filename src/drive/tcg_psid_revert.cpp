@@ -1,9 +1,6 @@
 #include "drive/tcg_psid_revert.h"
 
-#include <cstring>
-
 #include "base/log.h"
-#include "cmdset/ata_commands.h"
 #include "cmdset/tcg_discovery.h"
 #include "cmdset/tcg_method.h"
 #include "drive/model_detection_sata_sas.h"
@@ -11,14 +8,8 @@
 namespace {
 
 QPX_STATUS RereadSataState(PDRIVE_INFO pDrive) {
-  unsigned short ausIdentify[256] = {};
-  QPX_STATUS eStatus = static_cast<QPX_STATUS>(GetIdentifyDeviceData(pDrive, ausIdentify));
-  if (eStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get identify info from %s", pDrive->strDriveId);
-    return eStatus;
-  }
-  static_assert(sizeof(ausIdentify) == sizeof(pDrive->SataDriveInfo.usIdentifyData), "256 identify words");
-  memcpy(pDrive->SataDriveInfo.usIdentifyData, ausIdentify, sizeof(ausIdentify));
+  QPX_STATUS eStatus = ReadIdentifyIntoRecord(__func__, pDrive);
+  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   eStatus = GetDriveInfoFromIdentify(pDrive);
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get drive details from identify on %s", pDrive->strDriveId);
