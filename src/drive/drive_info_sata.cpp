@@ -31,12 +31,9 @@ constexpr int kWordSecurityStatus = 128;      // bit 2: security locked, bit 3: 
 constexpr int kBitSecurityLocked = 2;
 constexpr int kBitSecurityFrozen = 3;
 
-// One identify word, read byte by byte: the data sits unaligned in the packed
-// record.
+// One bit of a stored identify word.
 bool IdentifyBit(const DRIVE_INFO* pDrive, int nWord, int nBit) {
-  const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pDrive->SataDriveInfo.usIdentifyData);
-  const unsigned short usWord = static_cast<unsigned short>(pBytes[2 * nWord] | (pBytes[2 * nWord + 1] << 8));
-  return (usWord >> nBit) & 1;
+  return (StoredIdentifyWord(pDrive, nWord) >> nBit) & 1;
 }
 
 // IDENTIFY DEVICE into the record, the identity decoded from it and the

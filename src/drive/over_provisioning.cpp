@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/log.h"
+#include "cmdset/ata_commands.h"
 #include "cmdset/ata_max_address.h"
 #include "cmdset/scsi_max_address.h"
 #include "config/qpx_config.h"
@@ -108,9 +109,9 @@ unsigned long long OverProvisioningMaxLBA(DRIVE_MODEL eModel, int nCapacityGB, u
 
 QPX_STATUS CheckMaxAddressTarget(PDRIVE_INFO pDrive, void* pDriveHandle, unsigned long long ullMaxAddress,
                                  bool* pbUseAMAX) {
-  const bool bUseAMAX = (RecordIdentifyWord(pDrive, kWordCommandSets3) & kBitAmax) && pDrive->eModel != H820IT;
+  const bool bUseAMAX = (StoredIdentifyWord(pDrive, kWordCommandSets3) & kBitAmax) && pDrive->eModel != H820IT;
   *pbUseAMAX = bUseAMAX;
-  if (!bUseAMAX && !(RecordIdentifyWord(pDrive, kWordCommandSets) & kBitHpa)) {
+  if (!bUseAMAX && !(StoredIdentifyWord(pDrive, kWordCommandSets) & kBitHpa)) {
     LogMessage(__func__, LOGLEVEL_ERROR, "%s does not support AMAX or HPA feature set, cannot get/set max LBA!",
                pDrive->strDriveId);
     return QPX_STATUS_COMMAND_NOT_SUPPORTED;

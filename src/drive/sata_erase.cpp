@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "cmdset/ata_commands.h"
 #include "cmdset/ata_sanitize.h"
 #include "cmdset/ata_security.h"
 #include "config/qpx_config.h"
@@ -23,7 +24,7 @@ constexpr unsigned short kBitLocked = 0x0004;        // bit 2
 constexpr unsigned short kBitFrozen = 0x0008;        // bit 3
 constexpr int kPasswordTries = 2;
 
-bool IsLocked(const DRIVE_INFO* pDrive) { return (RecordIdentifyWord(pDrive, kWordSecurityStatus) & kBitLocked) != 0; }
+bool IsLocked(const DRIVE_INFO* pDrive) { return (StoredIdentifyWord(pDrive, kWordSecurityStatus) & kBitLocked) != 0; }
 
 // A SATA drive reached directly gets a handle; one behind MegaRAID is
 // reached through the RAID library without one.
@@ -60,18 +61,11 @@ int TryTwice(Command command) {
 
 }  // namespace
 
-unsigned short RecordIdentifyWord(const DRIVE_INFO* pDrive, int nWord) {
-  unsigned short usWord = 0;
-  memcpy(&usWord, reinterpret_cast<const unsigned char*>(pDrive->SataDriveInfo.usIdentifyData) + 2 * nWord,
-         sizeof usWord);
-  return usWord;
-}
-
 QPX_STATUS CheckSanitizeBlockEraseSupport(PDRIVE_INFO pDrive, int* pnSupport) {
   if (!pDrive || !pnSupport) return QPX_STATUS_INVALID_PARAMETER;
   if (IsLocked(pDrive)) {
     *pnSupport = -1;
-  } else if (RecordIdentifyWord(pDrive, kWordSanitize) & kBitBlockErase) {
+  } else if (StoredIdentifyWord(pDrive, kWordSanitize) & kBitBlockErase) {
     *pnSupport = pDrive->SataDriveInfo.bSanitizeSupport ? 1 : 0;
   } else {
     *pnSupport = 0;
@@ -84,7 +78,7 @@ QPX_STATUS CheckCryptoScrambleSupport(PDRIVE_INFO pDrive, int* pnSupport) {
   if (IsLocked(pDrive)) {
     *pnSupport = -1;
   } else {
-    *pnSupport = (RecordIdentifyWord(pDrive, kWordSanitize) & kBitCryptoScramble) ? 1 : 0;
+    *pnSupport = (StoredIdentifyWord(pDrive, kWordSanitize) & kBitCryptoScramble) ? 1 : 0;
     if (*pnSupport == 0) return QPX_STATUS_SUCCESS;
   }
   ATA_TASKFILE tf, previous;
@@ -107,7 +101,7 @@ QPX_STATUS CheckCryptoScrambleSupport(PDRIVE_INFO pDrive, int* pnSupport) {
 
 QPX_STATUS CheckSanitizeOverwriteSupport(PDRIVE_INFO pDrive, int* pnSupport) {
   if (!pDrive || !pnSupport) return QPX_STATUS_INVALID_PARAMETER;
-  *pnSupport = IsLocked(pDrive) ? -1 : ((RecordIdentifyWord(pDrive, kWordSanitize) & kBitOverwrite) ? 1 : 0);
+  *pnSupport = IsLocked(pDrive) ? -1 : ((StoredIdentifyWord(pDrive, kWordSanitize) & kBitOverwrite) ? 1 : 0);
   return QPX_STATUS_SUCCESS;
 }
 
@@ -190,7 +184,7 @@ QPX_STATUS CryptoScramble(PDRIVE_INFO pDrive) {
 
 QPX_STATUS SecureEraseClientDrive(PDRIVE_INFO pDrive, char* strPassword) {
   if (!pDrive || !strPassword) return QPX_STATUS_INVALID_PARAMETER;
-  if (RecordIdentifyWord(pDrive, kWordSecurityStatus) & kBitFrozen) {
+  if (StoredIdentifyWord(pDrive, kWordSecurityStatus) & kBitFrozen) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is in frozen state, Security commands cannot be issued!\n",
                pDrive->strDriveId);
     return QPX_STATUS_SECURITY_FROZEN;

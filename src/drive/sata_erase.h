@@ -6,9 +6,6 @@
 #include "base/status.h"
 #include "record/drive_info.h"
 
-// Word nWord of the IDENTIFY DEVICE data kept in the SATA record.
-unsigned short RecordIdentifyWord(const DRIVE_INFO* pDrive, int nWord);
-
 // Support tests from the record's identify data: 1 supported, 0 not, -1 the
 // drive is security locked (counts as supported). Each returns 0 unless the
 // crypto scramble probe (SANITIZE STATUS EXT) fails.
