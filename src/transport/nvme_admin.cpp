@@ -1,6 +1,5 @@
 #include "transport/nvme_admin.h"
 
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -183,9 +182,7 @@ int GetVMwareControllerStatus(PDRIVE_INFO pDrive, VMWARE_CONTROLLER_STATUS& eCon
   if (!pList) return QPX_STATUS_MALLOC_FAILED;
   const int nStatus = GetAdapterInfoList(pList.get());
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
-  char strName[sizeof pDrive->strDriveId];
-  snprintf(strName, sizeof strName, "%.*s", static_cast<int>(sizeof strName - 1), pDrive->strDriveId);
-  const nvmeAdapterInfo* pAdapter = FindNvmeAdapter(pList.get(), strName);
+  const nvmeAdapterInfo* pAdapter = FindNvmeAdapter(pList.get(), AdapterOfDrive(pDrive).c_str());
   if (pAdapter == nullptr) return QPX_STATUS_INSUFFICIENT_RESOURCES;
   eControllerStatus = (pAdapter->status & NVME_ADAPTER_STATUS_ONLINE) ? CONTROLLER_ONLINE : CONTROLLER_OFFLINE;
   return QPX_STATUS_SUCCESS;
