@@ -14,6 +14,7 @@
 #include "cmdset/nvme_log_page.h"
 #include "drive/drive_enumeration.h"
 #include "record/drive_info.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -151,6 +152,9 @@ QPX_STATUS BuildTableOfOneDrive(PCOMMONVARIABLES pRecord, DRIVE_TABLE_PTR pTable
   memcpy(gpQuveraDrive->strDriveId, pRecord->cAllDriveName, strlen(pRecord->cAllDriveName) + 1);
   gpQuveraDrive->eDriveType = pRecord->cAllDriveType;
 
+  // The namespace check fills every NVMe drive, the named one among them:
+  // what it read serves the named drive's own fill.
+  const READ_MEMO_SCOPE reads;
   if (!bSkipNamespaceCheck) {
     const QPX_STATUS eStatus = RefuseNamespaceNames(pRecord);
     if (eStatus != QPX_STATUS_SUCCESS) return eStatus;

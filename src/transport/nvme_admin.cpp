@@ -9,6 +9,7 @@
 #include "base/status.h"
 #include "platform/platform.h"
 #include "transport/nvme_mgmt.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -130,6 +131,62 @@ bool AdapterLockNumber(const char* strAdapter, int* pnNumber) {
   return true;
 }
 
+// Admin reads whose answers a read memo scope keeps (read_memo.h): Identify,
+// Get Features, and Get Log Page of the error, SMART / health and firmware
+// slot logs without a log specific field. Other logs are left out: some
+// change with each read (a telemetry capture, a read-to-clear vendor log).
+constexpr uint8_t kAdminGetLogPage = 0x02;
+constexpr uint8_t kAdminIdentify = 0x06;
+constexpr uint8_t kAdminGetFeatures = 0x0A;
+constexpr uint32_t kLogPageIdMask = 0xFF;
+constexpr uint32_t kLogSpecificFieldMask = 0xF00;
+// Completions kept: success, and Invalid Field in Command (a controller
+// without the command set asked for refuses it so, every time).
+constexpr uint32_t kCompletionInvalidField = 0x002;
+
+bool IsKeptAdminRead(const NVME_ADMIN_COMMAND* pCommand) {
+  if (pCommand->ucOpcode == kAdminIdentify || pCommand->ucOpcode == kAdminGetFeatures) return true;
+  if (pCommand->ucOpcode != kAdminGetLogPage || (pCommand->uiCDW10 & kLogSpecificFieldMask) != 0) return false;
+  const uint32_t uiLog = pCommand->uiCDW10 & kLogPageIdMask;
+  return uiLog >= 0x01 && uiLog <= 0x03;
+}
+
+// The submission entry that keys a kept read, and the kept answer: the data,
+// then the completion fields.
+constexpr size_t kSubmissionEntrySize = offsetof(NVME_ADMIN_COMMAND, uiReturnCode);
+constexpr size_t kCompletionFieldsSize = sizeof(uint32_t) * 5;  // uiReturnCode, CQE[4]
+
+// The admin send with the read memo: a kept answer is replayed into the
+// command record and buffer; a new one is kept as said above; any command that
+// is not a kept read drops the device's kept reads.
+int SendAdminWithMemo(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer, int nBufferSize,
+                      int nTimeOut) {
+  if (!IsKeptAdminRead(pCommand)) {
+    ForgetDriveReads(pDrive->strDriveId);
+    return SendAdapterCommand("SendNVMEAdminCommand", AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, pCommand,
+                              pBuffer, nBufferSize, nTimeOut, NvmeDirectionOfOpcode(pCommand->ucOpcode),
+                              NVME_IOCTL_ADMIN_CMD);
+  }
+  const size_t nData = pBuffer != nullptr ? static_cast<size_t>(nBufferSize) : 0;
+  std::string strAnswer(nData + kCompletionFieldsSize, '\0');
+  unsigned char* pAnswer = reinterpret_cast<unsigned char*>(&strAnswer[0]);
+  if (RecallCommandAnswer(pDrive, pCommand, kSubmissionEntrySize, pAnswer, strAnswer.size())) {
+    if (nData != 0) memcpy(pBuffer, pAnswer, nData);
+    memcpy(&pCommand->uiReturnCode, pAnswer + nData, kCompletionFieldsSize);
+    return QPX_STATUS_SUCCESS;
+  }
+  const int nStatus = SendAdapterCommand("SendNVMEAdminCommand", AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex,
+                                         pCommand, pBuffer, nBufferSize, nTimeOut,
+                                         NvmeDirectionOfOpcode(pCommand->ucOpcode), NVME_IOCTL_ADMIN_CMD);
+  if (nStatus == QPX_STATUS_SUCCESS &&
+      (pCommand->uiReturnCode == 0 || pCommand->uiReturnCode == kCompletionInvalidField)) {
+    if (nData != 0) memcpy(pAnswer, pBuffer, nData);
+    memcpy(pAnswer + nData, &pCommand->uiReturnCode, kCompletionFieldsSize);
+    KeepCommandAnswer(pDrive, pCommand, kSubmissionEntrySize, pAnswer, strAnswer.size());
+  }
+  return nStatus;
+}
+
 }  // namespace
 
 bool IsFormatJudgedModel(const DRIVE_INFO* pDrive) {
@@ -143,9 +200,7 @@ NVME_ADMIN_COMMAND_DIRECTION NvmeDirectionOfOpcode(uint8_t ucOpcode) {
 int SendNVMEAdminCommand(PDRIVE_INFO pDrive, PNVME_ADMIN_COMMAND pCommand, unsigned char* pBuffer,
                          int nBufferSize, int nTimeOut) {
   if (pDrive == nullptr || IsBadRequest(pCommand, pBuffer, nBufferSize, nTimeOut)) return QPX_STATUS_INVALID_PARAMETER;
-  const int nStatus = SendAdapterCommand(__func__, AdapterOfDrive(pDrive).c_str(), pDrive->nDriveIndex, pCommand,
-                                         pBuffer, nBufferSize, nTimeOut, NvmeDirectionOfOpcode(pCommand->ucOpcode),
-                                         NVME_IOCTL_ADMIN_CMD);
+  const int nStatus = SendAdminWithMemo(pDrive, pCommand, pBuffer, nBufferSize, nTimeOut);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   return JudgeCompletion(pDrive, pCommand);
 }

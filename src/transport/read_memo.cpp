@@ -10,8 +10,10 @@ namespace {
 
 int gnScopeDepth = 0;
 
-typedef std::tuple<std::string, int, unsigned int, size_t> READ_KEY;  // device, read, sub-key, length
+// device, read, sub-key, length, command bytes (none for a DRIVE_READ)
+typedef std::tuple<std::string, int, unsigned int, size_t, std::string> READ_KEY;
 std::map<READ_KEY, std::vector<unsigned char>> gKeptReads;
+constexpr int kReadByCommandBytes = -1;
 
 bool IsServedFromMemory(const DRIVE_INFO* pDrive) {
   return gnScopeDepth > 0 && pDrive != nullptr && pDrive->strDriveId[0] != '\0';
@@ -95,20 +97,51 @@ READ_MEMO_SCOPE::~READ_MEMO_SCOPE() {
   if (--gnScopeDepth == 0) gKeptReads.clear();
 }
 
-bool RecallDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey, unsigned char* pBuffer,
-                     size_t nLength) {
+namespace {
+
+bool Recall(const DRIVE_INFO* pDrive, const READ_KEY& key, unsigned char* pBuffer, size_t nLength) {
   if (!IsServedFromMemory(pDrive) || pBuffer == nullptr) return false;
-  const auto kept = gKeptReads.find(READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength));
+  const auto kept = gKeptReads.find(key);
   if (kept == gKeptReads.end()) return false;
   memcpy(pBuffer, kept->second.data(), nLength);
   return true;
 }
 
+void Keep(const DRIVE_INFO* pDrive, const READ_KEY& key, const unsigned char* pBuffer, size_t nLength) {
+  if (!IsServedFromMemory(pDrive) || pBuffer == nullptr) return;
+  gKeptReads[key].assign(pBuffer, pBuffer + nLength);
+}
+
+READ_KEY CommandKey(const DRIVE_INFO* pDrive, const void* pCommand, size_t nCommandLength, size_t nAnswerLength) {
+  return READ_KEY(DeviceName(pDrive->strDriveId), kReadByCommandBytes, 0, nAnswerLength,
+                  std::string(static_cast<const char*>(pCommand), nCommandLength));
+}
+
+}  // namespace
+
+bool RecallDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey, unsigned char* pBuffer,
+                     size_t nLength) {
+  return pDrive != nullptr &&
+         Recall(pDrive, READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength, ""), pBuffer, nLength);
+}
+
 void KeepDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey,
                    const unsigned char* pBuffer, size_t nLength) {
-  if (!IsServedFromMemory(pDrive) || pBuffer == nullptr) return;
-  gKeptReads[READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength)].assign(pBuffer,
-                                                                                         pBuffer + nLength);
+  if (pDrive == nullptr) return;
+  Keep(pDrive, READ_KEY(DeviceName(pDrive->strDriveId), eRead, uiSubKey, nLength, ""), pBuffer, nLength);
+}
+
+bool RecallCommandAnswer(const DRIVE_INFO* pDrive, const void* pCommand, size_t nCommandLength,
+                         unsigned char* pAnswer, size_t nAnswerLength) {
+  return pDrive != nullptr && pCommand != nullptr &&
+         Recall(pDrive, CommandKey(pDrive, pCommand, nCommandLength, nAnswerLength), pAnswer, nAnswerLength);
+}
+
+void KeepCommandAnswer(const DRIVE_INFO* pDrive, const void* pCommand, size_t nCommandLength,
+                       const unsigned char* pAnswer, size_t nAnswerLength) {
+  if (pDrive != nullptr && pCommand != nullptr) {
+    Keep(pDrive, CommandKey(pDrive, pCommand, nCommandLength, nAnswerLength), pAnswer, nAnswerLength);
+  }
 }
 
 void ForgetDriveReads(const char* strDevice) {

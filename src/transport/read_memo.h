@@ -4,10 +4,12 @@
 // SMART data while it discovers the drive and again while it fills the
 // drive's record. While a READ_MEMO_SCOPE is open, the first successful
 // answer of such a read is kept per device, and a later request for the same
-// read is answered from memory: nothing further goes to the drive. Every
-// command the SCSI transport or the RAID library's ATA pass-through sends
-// that is not a plain read drops what is kept for its device, so a read
-// after a change (SMART enabled, a setting written) goes to the drive again. With no scope open nothing is kept.
+// read is answered from memory: nothing further goes to the drive. The NVMe
+// admin send keeps its plain reads (nvme_admin.cpp) the same way. Every
+// command the SCSI transport, the RAID library's ATA pass-through or the NVMe
+// admin send sends that is not a plain read drops what is kept for its
+// device, so a read after a change (SMART enabled, a setting written) goes to
+// the drive again. With no scope open nothing is kept.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,14 @@ bool RecallDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int ui
 // Keeps a successful answer (when a scope is open).
 void KeepDriveRead(const DRIVE_INFO* pDrive, DRIVE_READ eRead, unsigned int uiSubKey,
                    const unsigned char* pBuffer, size_t nLength);
+
+// The same for a read that its command bytes name (an NVMe admin read: its
+// 64-byte submission entry): a kept answer serves only the same bytes and an
+// answer of the same length.
+bool RecallCommandAnswer(const DRIVE_INFO* pDrive, const void* pCommand, size_t nCommandLength,
+                         unsigned char* pAnswer, size_t nAnswerLength);
+void KeepCommandAnswer(const DRIVE_INFO* pDrive, const void* pCommand, size_t nCommandLength,
+                       const unsigned char* pAnswer, size_t nAnswerLength);
 
 // Drops what is kept for one device.
 void ForgetDriveReads(const char* strDevice);

@@ -195,11 +195,16 @@ TEST(ListScaleTest, MoreDrivesThanTheTableHoldsIsSaidAndFails) {
 // The command's identity: CDB bytes, or the submission entry.
 std::string CommandKey(const sim::TRACE_RECORD& r) { return r.strKind + " " + r.strDrive + " " + r.strBytes; }
 
-class ListTraceTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct TRACED_RUN {
+  const char* strName;
+  std::vector<std::string> args;
+};
+
+class ListTraceTest : public ::testing::TestWithParam<TRACED_RUN> {};
 
 TEST_P(ListTraceTest, SendsEachReadOnceAndReadsTheAdapterListOnce) {
   simtest::SimHost host("demo");
-  const e2e::RunResult result = e2e::RunQpxcli(GetParam());
+  const e2e::RunResult result = e2e::RunQpxcli(GetParam().args);
   ASSERT_EQ(result.nExitStatus, 0) << result.strOut;
   std::map<std::string, int> sent;
   size_t nManagement = 0;
@@ -215,10 +220,14 @@ TEST_P(ListTraceTest, SendsEachReadOnceAndReadsTheAdapterListOnce) {
   EXPECT_EQ(nManagement, 1u);  // the adapter list; admin commands go to the adapters' own instances
 }
 
+// A command on one NVMe drive first fills every NVMe drive to refuse a
+// namespace name, then the named drive: its reads are not sent again.
 INSTANTIATE_TEST_SUITE_P(Listings, ListTraceTest,
-                         ::testing::Values(std::vector<std::string>{"-L"}, std::vector<std::string>{"-L", "-d"}),
-                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
-                           return info.param.size() == 1 ? std::string("Short") : std::string("Detailed");
+                         ::testing::Values(TRACED_RUN{"Short", {"-L"}}, TRACED_RUN{"Detailed", {"-L", "-d"}},
+                                           TRACED_RUN{"NvmeSmart", {"-S", "-n", "vmhba1"}},
+                                           TRACED_RUN{"NvmeNamespaces", {"-N", "-l", "-n", "vmhba1"}}),
+                         [](const ::testing::TestParamInfo<TRACED_RUN>& info) {
+                           return std::string(info.param.strName);
                          });
 
 }  // namespace
