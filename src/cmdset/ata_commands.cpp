@@ -133,8 +133,12 @@ int GetIdentifyDeviceData(PDRIVE_INFO pDrive, unsigned short* pIDD) {
 int GetSMARTLogPage(PDRIVE_INFO pDrive, unsigned char ucPageNo, unsigned char ucPageCount,
                     unsigned char* pLogPage) {
   if (!pDrive || !pLogPage || ucPageCount == 0) return QPX_STATUS_INVALID_PARAMETER;
-  return SendSmartCommand(pDrive, ATA_SMART_READ_LOG, ucPageCount, ucPageNo, ATA_DATA_IN, pLogPage,
-                          ucPageCount * ATA_SECTOR_SIZE, ATA_SMART_TIMEOUT_S);
+  const size_t nLength = ucPageCount * ATA_SECTOR_SIZE;
+  if (RecallDriveRead(pDrive, DRIVE_READ_ATA_SMART_LOG, ucPageNo, pLogPage, nLength)) return QPX_STATUS_SUCCESS;
+  const int nStatus = SendSmartCommand(pDrive, ATA_SMART_READ_LOG, ucPageCount, ucPageNo, ATA_DATA_IN, pLogPage,
+                                       static_cast<int>(nLength), ATA_SMART_TIMEOUT_S);
+  if (nStatus == QPX_STATUS_SUCCESS) KeepDriveRead(pDrive, DRIVE_READ_ATA_SMART_LOG, ucPageNo, pLogPage, nLength);
+  return nStatus;
 }
 
 int AtaSMARTReadData(PDRIVE_INFO pDrive, unsigned char* pBuffer) {

@@ -7,6 +7,7 @@
 #include "base/status.h"
 #include "cmdset/ata_commands.h"
 #include "record/ata_layouts.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -186,8 +187,12 @@ int GetGPLLogPageCount(PDRIVE_INFO pDrive, int nLogPageNo, unsigned short* pusPa
     return QPX_STATUS_INVALID_PARAMETER;
   }
   unsigned short ausDirectory[ATA_SECTOR_SIZE / 2];
-  int nStatus = ReadLogPageEx(pDrive, ATA_LOG_DIRECTORY_ADDRESS, 1, ausDirectory, 0);
-  if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+  unsigned char* pDirectory = reinterpret_cast<unsigned char*>(ausDirectory);
+  if (!RecallDriveRead(pDrive, DRIVE_READ_ATA_LOG_DIRECTORY, 0, pDirectory, sizeof ausDirectory)) {
+    const int nStatus = ReadLogPageEx(pDrive, ATA_LOG_DIRECTORY_ADDRESS, 1, ausDirectory, 0);
+    if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
+    KeepDriveRead(pDrive, DRIVE_READ_ATA_LOG_DIRECTORY, 0, pDirectory, sizeof ausDirectory);
+  }
   *pusPageCount = ausDirectory[nLogPageNo];
   return QPX_STATUS_SUCCESS;
 }

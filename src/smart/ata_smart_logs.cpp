@@ -16,6 +16,7 @@
 #include "smart/smart_json_layout.h"
 #include "smart/smart_json_state.h"
 #include "transport/device_handle.h"
+#include "transport/read_memo.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ void StatusBlock(QPX_STATUS eStatus, const LOG_TEXTS& texts) {
 
 // Reads the whole log: the size first, then the pages. bNotSupportedOnEmpty:
 // a second size answer is the drive's refusal (18, with its line in text).
+// The size and the pages read the same identity data and log directory:
+// each goes to the drive once.
 QPX_STATUS ReadLog(const LOG_TEXTS& texts, bool bText, bool bNotSupportedOnEmpty, std::vector<unsigned char>& log) {
+  const READ_MEMO_SCOPE reads;
   int nSize = 0;
   QPX_STATUS eStatus = QPXGetSATASMARTLog(gpQuveraDrive, texts.nAddress, &nSize, nullptr);
   if (eStatus != QPX_STATUS_INSUFFICIENT_MEMORY) return eStatus == QPX_STATUS_SUCCESS ? QPX_STATUS_PAGE_NOT_FOUND : eStatus;
@@ -228,6 +232,9 @@ QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES pCommonVariables) {
     Jsonfp = pFile;
   }
   if (pCommonVariables->bIsJSONConsoleSet) IsJsonConsoleSet = true;
+  // The logs are read on the same identity data and log directories: each
+  // goes to the drive once.
+  const READ_MEMO_SCOPE reads;
   cJSON* pDocument = cJSON_CreateObject();
   const auto read = [&](QPX_STATUS (*fnPrinter)(bool, cJSON*)) {
     const QPX_STATUS eStatus = fnPrinter(true, pDocument);

@@ -32,6 +32,8 @@ typedef enum _DRIVE_READ {
   DRIVE_READ_ATA_SMART_DATA,
   DRIVE_READ_SCSI_INQUIRY,
   DRIVE_READ_ATA_SANITIZE_STATUS,  // the answer registers (current and previous taskfile)
+  DRIVE_READ_ATA_SMART_LOG,        // SMART READ LOG; sub-key: the log address
+  DRIVE_READ_ATA_LOG_DIRECTORY,    // the general-purpose log directory (READ LOG EXT of log 00h)
 } DRIVE_READ;
 
 // True when the read was kept for the drive: its bytes are copied into

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,30 @@ TEST(SmartLogsCommand, TelemetryReports) {
               r.strOut.find(std::string(kReportError) + (kReportError + 1) + "\nDevice Name  : " + c.strDrive +
                             "\nGeneric Log is retrieved successfully\nCMD_STATUS   : Success "))
         << r.strOut;
+  }
+}
+
+// A log read asks its size and then its pages, and the JSON dump reads six
+// logs: the log directories go to the drive once, and IDENTIFY DEVICE twice
+// (the fill's, and the command's own check of the drive).
+TEST(SmartLogsCommand, ReadsTheDirectoriesAndIdentityOnce) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"-S", "-l", "0", "-n", kH820DC}, {"-S", "-l", "3", "-n", kH820DC}, {"-S", "-p", "-J", "-n", kH820DC}};
+  for (const std::vector<std::string>& args : runs) {
+    simtest::SimHost host;
+    const e2e::RunResult r = e2e::RunQpxcli(args);
+    ASSERT_EQ(0, r.nExitStatus) << args[2] << r.strOut;
+    std::map<std::string, int> sent;
+    for (const sim::TRACE_RECORD& t : host.Trace("ata")) {
+      // The vendor-unique lock (FDh/AAh) is no read.
+      if (t.strTaskFile.compare(0, 2, "aa") == 0 && t.strTaskFile.compare(12, 2, "fd") == 0) continue;
+      ++sent[t.strBytes];
+    }
+    ASSERT_FALSE(sent.empty());
+    for (const auto& command : sent) {
+      const bool bIdentify = command.first.compare(28, 2, "ec") == 0;
+      EXPECT_EQ(bIdentify ? 2 : 1, command.second) << args[2] << " " << command.first;
+    }
   }
 }
 
