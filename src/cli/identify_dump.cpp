@@ -5,7 +5,7 @@
 
 #include "catalogue/identify_fields.h"
 #include "cli/ata_identify_printer.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cli/nvme_identify_printer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/printer.h"
 #include "catalogue/sata_attribute_catalogue.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cli/drive_detail_printer.h"
 #include "cli/json_printers.h"
 #include "cli/json_text.h"

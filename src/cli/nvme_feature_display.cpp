@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "base/printer.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cli/list_print.h"
 #include "cli/nvme_drive_values.h"
 #include "cmdset/nvme_commands.h"

@@ -9,7 +9,7 @@
 #include "base/printer.h"
 #include "base/text_utils.h"
 #include "catalogue/identify_fields.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cli/format_text.h"
 #include "cli/ata_identify_printer.h"
 

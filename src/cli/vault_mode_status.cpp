@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/status.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "vu/sata_vu_commands.h"
 #include "vu/sata_vu_unlock.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/buffer_utils.h"
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "cmdset/ata_trusted.h"
 #include "cmdset/nvme_commands.h"
@@ -16,15 +17,6 @@ namespace {
 // TRUSTED SEND / RECEIVE carry a 16-bit byte count here (255 blocks in the
 // count register).
 constexpr uint32_t kMaxAtaTransfer = 255 * 512;
-
-uint32_t GetBe32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
 
 // Command dword 10 of NVMe Security Send / Receive.
 uint32_t NvmeSecurityDword(unsigned char ucProtocol, uint16_t usComId) {
@@ -93,7 +85,7 @@ QPX_STATUS WalkDiscovery0Features(const unsigned char* pData, int nLength, TCG_F
     return QPX_STATUS_INVALID_PARAMETER;
   }
   // The parameter data length counts the bytes after the length field.
-  const unsigned long long ullDataEnd = 4ULL + GetBe32(pData);
+  const unsigned long long ullDataEnd = 4ULL + BigEndianField(pData, 4);
   const int nEnd = ullDataEnd < static_cast<unsigned long long>(nLength) ? static_cast<int>(ullDataEnd) : nLength;
   int nOffset = sizeof(DISCOVERY0HEADER);
   while (nOffset + static_cast<int>(sizeof(DISCOVERY0FEATURE)) <= nEnd) {
@@ -189,16 +181,16 @@ QPX_STATUS CompleteCommand(PTCGCOMMAND pCommand, const TCGSESSION* pSession, boo
   }
   unsigned char* pBuf = pCommand->pCmdBuf;
   if (pBuf == nullptr) return QPX_STATUS_MALLOC_FAILED;
-  PutBe32(pBuf + offsetof(OPALCOMPACKET, sSubPacket.aucLength),
-          static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_TOKENS_OFFSET));
+  PutBigEndianField(pBuf + offsetof(OPALCOMPACKET, sSubPacket.aucLength), 4,
+                    static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_TOKENS_OFFSET));
   // The buffer is TCG_BUFFER_SIZE (a multiple of 4) long, so the pad fits.
   while (pCommand->nCurrCmdPos % 4 != 0) pBuf[pCommand->nCurrCmdPos++] = 0;
-  PutBe32(pBuf + offsetof(OPALCOMPACKET, sPacket.aucLength),
-          static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_SUBPACKET_OFFSET));
-  PutBe32(pBuf + offsetof(OPALCOMPACKET, sComPacket.aucLength),
-          static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_PACKET_OFFSET));
-  PutBe32(pBuf + offsetof(OPALCOMPACKET, sPacket.aucTSN), pSession->uiTSN);
-  PutBe32(pBuf + offsetof(OPALCOMPACKET, sPacket.aucHSN), pSession->uiHSN);
+  PutBigEndianField(pBuf + offsetof(OPALCOMPACKET, sPacket.aucLength), 4,
+                    static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_SUBPACKET_OFFSET));
+  PutBigEndianField(pBuf + offsetof(OPALCOMPACKET, sComPacket.aucLength), 4,
+                    static_cast<uint32_t>(pCommand->nCurrCmdPos - TCG_PACKET_OFFSET));
+  PutBigEndianField(pBuf + offsetof(OPALCOMPACKET, sPacket.aucTSN), 4, pSession->uiTSN);
+  PutBigEndianField(pBuf + offsetof(OPALCOMPACKET, sPacket.aucHSN), 4, pSession->uiHSN);
   pBuf[offsetof(OPALCOMPACKET, sComPacket.aucExtendedComId)] = static_cast<unsigned char>(pCommand->usBaseComId >> 8);
   pBuf[offsetof(OPALCOMPACKET, sComPacket.aucExtendedComId) + 1] =
       static_cast<unsigned char>(pCommand->usBaseComId & 0xFF);
@@ -227,8 +219,8 @@ QPX_STATUS SendCommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, PTCGCOMMAN
                  pDrive->strDriveId, eStatus);
       return eStatus;
     }
-    const bool bPending = GetBe32(pHeader + offsetof(OPALCOMPACKET, sComPacket.aucOutstandingData)) != 0 &&
-                          GetBe32(pHeader + offsetof(OPALCOMPACKET, sComPacket.aucMinTransfer)) == 0;
+    const bool bPending = BigEndianField(pHeader + offsetof(OPALCOMPACKET, sComPacket.aucOutstandingData), 4) != 0 &&
+                          BigEndianField(pHeader + offsetof(OPALCOMPACKET, sComPacket.aucMinTransfer), 4) == 0;
     if (!bPending) return QPX_STATUS_SUCCESS;
   }
   LogMessage(__func__, LOGLEVEL_ERROR, "TCG command response from %s not delivered after %d polls", pDrive->strDriveId,

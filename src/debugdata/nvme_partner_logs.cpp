@@ -8,7 +8,7 @@
 
 #include "base/buffer_utils.h"
 #include "base/log.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cmdset/nvme_log_page.h"
 #include "config/qpx_config.h"
 #include "debugdata/debug_data_files.h"

@@ -14,7 +14,7 @@
 
 #include "base/file_utils.h"
 #include "base/log.h"
-#include "cli/byte_fields.h"
+#include "base/byte_fields.h"
 #include "cmdset/nvme_commands.h"
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/nvme_model_sets.h"

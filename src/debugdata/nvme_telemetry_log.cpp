@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_utils.h"
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "cmdset/nvme_log_page.h"
 #include "debugdata/nvme_standard_logs.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int kBlockSize = 512;
 constexpr uint32_t kReadUnit = 4096;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Appends the header block alone after a data read that failed or was
 // skipped.
@@ -37,7 +36,9 @@ QPX_STATUS GetTelemetryLog(PDRIVE_INFO pDrive, const char* strBuffer, unsigned c
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to get telemetry data header block!\n");
     return static_cast<QPX_STATUS>(nStatus);
   }
-  const uint16_t usArea1 = Le16(header + 8), usArea2 = Le16(header + 10), usArea3 = Le16(header + 12);
+  const uint16_t usArea1 = static_cast<uint16_t>(LittleEndianField(header + 8, 2));
+  const uint16_t usArea2 = static_cast<uint16_t>(LittleEndianField(header + 10, 2));
+  const uint16_t usArea3 = static_cast<uint16_t>(LittleEndianField(header + 12, 2));
   const uint32_t uiMax = std::max({usArea1, usArea2, usArea3});
   LogMessage(__func__, LOGLEVEL_DEBUG, "Last Block numbers, Area#1 : 0x%04X, Area#2 : 0x%04X, Area#3 : 0x%04X",
              usArea1, usArea2, usArea3);

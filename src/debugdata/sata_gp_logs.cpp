@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/buffer_utils.h"
+#include "base/byte_fields.h"
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "cmdset/ata_commands.h"
@@ -33,10 +34,6 @@ constexpr uint32_t kMaxWorkloadEntries = 0x10000;
 constexpr unsigned kLogCopyWaitMs = 3000;
 
 typedef std::unique_ptr<unsigned char, FreeDeleter> BUFFER;
-
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 void LogReadFailure(PDRIVE_INFO pDrive, long long llBytes, int nLog) {
   LogMessage("GetGPLogs", LOGLEVEL_ERROR, "Failed to read %d bytes of log page %d from drive %s\n",
@@ -87,9 +84,9 @@ QPX_STATUS GetVKLLogHFERN2(PDRIVE_INFO pDrive, const char* strOutputDir) {
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
   memset(pLog.get(), 0xFF, ullTotal);
-  PutLe32(pLog.get(), aStatus[0].EntryNum);
-  PutLe32(pLog.get() + 4, aStatus[1].EntryNum);
-  PutLe32(pLog.get() + 16, kWorkloadVersion);
+  PutLittleEndianField(pLog.get(), 4, aStatus[0].EntryNum);
+  PutLittleEndianField(pLog.get() + 4, 4, aStatus[1].EntryNum);
+  PutLittleEndianField(pLog.get() + 16, 4, kWorkloadVersion);
   uint64_t ullArea = kHeaderBytes;
   for (uint16_t t = 0; t < 2; ++t) {
     const uint64_t ullSize = aStatus[t].entrySize;

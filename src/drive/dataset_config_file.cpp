@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "base/text_utils.h"
 
@@ -22,10 +23,6 @@ bool ReadWord(const char* strField, size_t nMaxChars, char* strWord) {
   return strlen(strWord) <= nMaxChars;
 }
 
-void PutLittleEndian(unsigned char* p, unsigned long long ullValue, int nBytes) {
-  for (int i = 0; i < nBytes; ++i) p[i] = static_cast<unsigned char>(ullValue >> (8 * i));
-}
-
 // One range line into its 16 bytes; false when malformed.
 bool ParseRange(char* strLine, unsigned char* pRange) {
   char* pColon = strchr(strLine, ':');
@@ -38,8 +35,8 @@ bool ParseRange(char* strLine, unsigned char* pRange) {
       StringToUL(strLength, &uiLength) != 0)
     return false;
   memset(pRange, 0, DATASET_RANGE_SIZE);
-  PutLittleEndian(pRange + 4, uiLength, 4);
-  PutLittleEndian(pRange + 8, ullStart, 8);
+  PutLittleEndianField(pRange + 4, 4, uiLength);
+  PutLittleEndianField(pRange + 8, 8, ullStart);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "cmdset/tcg_discovery.h"
 #include "base/text_utils.h"
@@ -41,11 +42,6 @@ bool IsOneOf(DRIVE_MODEL eModel, const DRIVE_MODEL* pModels, size_t nCount) {
   for (size_t i = 0; i < nCount; ++i)
     if (pModels[i] == eModel) return true;
   return false;
-}
-
-uint32_t LittleEndian32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // nCount bytes of identify text into a record field: blanks trimmed at both
@@ -158,10 +154,10 @@ QPX_STATUS ReadHostMemoryBuffer(PDRIVE_INFO pDrive) {
   }
   if (uiResult == 0) return QPX_STATUS_SUCCESS;
   hmb.bIsHMBEnabled = true;
-  hmb.uiHsize = LittleEndian32(pAttributes.get());
-  hmb.uiHmdlla = LittleEndian32(pAttributes.get() + 4);
-  hmb.uiHmdlua = LittleEndian32(pAttributes.get() + 8);
-  hmb.uiHmdlec = LittleEndian32(pAttributes.get() + 12);
+  hmb.uiHsize = static_cast<uint32_t>(LittleEndianField(pAttributes.get(), 4));
+  hmb.uiHmdlla = static_cast<uint32_t>(LittleEndianField(pAttributes.get() + 4, 4));
+  hmb.uiHmdlua = static_cast<uint32_t>(LittleEndianField(pAttributes.get() + 8, 4));
+  hmb.uiHmdlec = static_cast<uint32_t>(LittleEndianField(pAttributes.get() + 12, 4));
   return QPX_STATUS_SUCCESS;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_fields.h"
+
 #pragma pack(push, 1)
 
 // Standard INQUIRY data (SPC, bytes 0-35) followed by 100 vendor-specific
@@ -209,14 +211,9 @@ static_assert(offsetof(READ_INFO_BLOCK_DASK2, ucInquiryVersion) == 184, "inquiry
 
 // Big-endian fields of SCSI command blocks and parameter data.
 inline uint64_t ScsiGetBigEndian(const uint8_t* pField, int nBytes) {
-    uint64_t ullValue = 0;
-    for (int i = 0; i < nBytes; ++i) ullValue = ullValue << 8 | pField[i];
-    return ullValue;
+    return BigEndianField(pField, static_cast<size_t>(nBytes));
 }
 
 inline void ScsiPutBigEndian(uint8_t* pField, int nBytes, uint64_t ullValue) {
-    for (int i = nBytes - 1; i >= 0; --i) {
-        pField[i] = static_cast<uint8_t>(ullValue);
-        ullValue >>= 8;
-    }
+    PutBigEndianField(pField, static_cast<size_t>(nBytes), ullValue);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "base/status.h"
 #include "transport/nvme_admin.h"
@@ -72,7 +73,7 @@ int VUHolvenarkSetPowerThrottle(PDRIVE_INFO pDrive, unsigned long ulPowerStateVa
                pDrive->strDriveId);
     return QPX_STATUS_INSUFFICIENT_MEMORY;
   }
-  for (int i = 0; i < 4; ++i) value.get()[i] = static_cast<unsigned char>(ulPowerStateValue >> (8 * i));
+  PutLittleEndianField(value.get(), 4, ulPowerStateValue);
   return SendJudged(__func__, pDrive, {kOpcodeWrite, 0x31, 0, 4, 0, 0, 0}, value.get(), 4,
                     "Failed to set power throttle level for drive %s!\n",
                     "Set power throttle level failed with status code %X\n");

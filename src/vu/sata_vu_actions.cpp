@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "base/status.h"
 #include "config/qpx_config.h"
@@ -69,7 +70,7 @@ int ChangeWriteProtect(const char* strOperation, PDRIVE_INFO pDrive, bool bProte
 
 int VUWriteSingleParameter(PDRIVE_INFO pDrive, unsigned char ucParamId, unsigned int uiValue) {
   unsigned char aData[kSectorSize] = {};
-  for (int i = 0; i < 4; ++i) aData[i] = static_cast<unsigned char>(uiValue >> (8 * i));
+  PutLittleEndianField(aData, 4, uiValue);
   SATA_VU_CALL call = {};
   call.ucLbaLow = ucParamId;
   call.pBuffer = aData;

@@ -1,5 +1,6 @@
 #include "vu/sata_vu_commands.h"
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "base/status.h"
 #include "vu/sata_vu_catalogue.h"
@@ -29,16 +30,6 @@ int ReadAnswer(PDRIVE_INFO pDrive, SATA_VU_OP eOp, unsigned char* pAnswer, unsig
   return SendSataVUCommand(pDrive, eOp, call);
 }
 
-unsigned int BigEndian32(const unsigned char* p) {
-  return static_cast<unsigned int>(p[0]) << 24 | static_cast<unsigned int>(p[1]) << 16 |
-         static_cast<unsigned int>(p[2]) << 8 | p[3];
-}
-
-unsigned int LittleEndian32(const unsigned char* p) {
-  return static_cast<unsigned int>(p[3]) << 24 | static_cast<unsigned int>(p[2]) << 16 |
-         static_cast<unsigned int>(p[1]) << 8 | p[0];
-}
-
 unsigned char ChannelAndCE(unsigned char ucChannel, unsigned char ucCE) {
   return static_cast<unsigned char>(ucCE * 16 + (ucChannel & 0x0F));
 }
@@ -52,7 +43,7 @@ int VUGetPowerLimitStatus(PDRIVE_INFO pDrive, unsigned int& uiPowerLimitStatus) 
     LogMessage(__func__, LOGLEVEL_ERROR, "Getting Power Limit failed, Error - %d", nStatus);
     return nStatus;
   }
-  uiPowerLimitStatus = BigEndian32(aAnswer);
+  uiPowerLimitStatus = static_cast<unsigned int>(BigEndianField(aAnswer, 4));
   return nStatus;
 }
 
@@ -63,7 +54,7 @@ int VUGetDeviceTemperature(PDRIVE_INFO pDrive, unsigned int& uiTemperature) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Getting current temprature failed, Error - %d", nStatus);
     return nStatus;
   }
-  uiTemperature = LittleEndian32(aAnswer);
+  uiTemperature = static_cast<unsigned int>(LittleEndianField(aAnswer, 4));
   return nStatus;
 }
 
@@ -75,7 +66,7 @@ int VUGetSingleParameter(PDRIVE_INFO pDrive, unsigned char ucParamId, unsigned i
     LogMessage(__func__, LOGLEVEL_ERROR, "Get Interrupt Coalescing failed, Error - %d", nStatus);
     return nStatus;
   }
-  *puiValue = BigEndian32(aAnswer);
+  *puiValue = static_cast<unsigned int>(BigEndianField(aAnswer, 4));
   return nStatus;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "base/byte_fields.h"
 #include "base/log.h"
 #include "base/status.h"
 #include "base/text_utils.h"
@@ -50,11 +51,6 @@ SCT_COMMAND_PACKET Packet(uint16_t usAction, uint16_t usFunction, uint16_t usFea
   packet.usFeatureCode = usFeature;
   packet.usState = usState;
   return packet;
-}
-
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 int WriteCommand(PDRIVE_INFO pDrive, SCT_COMMAND_PACKET& packet) {
@@ -134,7 +130,7 @@ int VUSetSectorSize(PDRIVE_INFO pDrive, unsigned int uiSectorSize) {
   }
   SCT_COMMAND_PACKET packet =
       Packet(SCT_ACTION_FEATURE_CONTROL, kFnSetState, kFeatureSectorSize, uiSectorSize == 4096 ? 1 : 0);
-  PutLe16(packet.ucParameters, 1);  // option flags: keep across power cycles
+  PutLittleEndianField(packet.ucParameters, 2, 1);  // option flags: keep across power cycles
   return WriteCommand(pDrive, packet);
 }
 
@@ -196,7 +192,7 @@ int VUTriggerSATAWorkloadLogRecord(PDRIVE_INFO pDrive) {
 int VUGetEnhanceBlockInfoTable(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBlockNumber) {
   if (!pDrive || !pBuffer) return QPX_STATUS_INVALID_PARAMETER;
   SCT_COMMAND_PACKET packet = Packet(SCT_ACTION_VENDOR_EXTENDED, kFnEnhanceBlockInfo);
-  PutLe16(packet.ucParameters, static_cast<uint16_t>(nBlockNumber));
+  PutLittleEndianField(packet.ucParameters, 2, static_cast<uint16_t>(nBlockNumber));
   const int nStatus = CommandAndRead(pDrive, packet, kShortReadSectors, pBuffer);
   if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Reading Enhance Block Info Table failed!");
   return nStatus;
@@ -239,7 +235,7 @@ int VUGetVKLLogEntry(PDRIVE_INFO pDrive, uint16_t usLogId, uint16_t usSeqId, uns
   if (!pDrive || !pBuffer || !IsSectorMultiple(nBufferSize, kMaxVklSectors)) return QPX_STATUS_INVALID_PARAMETER;
   const uint16_t usSectors = static_cast<uint16_t>(nBufferSize / ATA_SECTOR_SIZE);
   SCT_COMMAND_PACKET packet = Packet(SCT_ACTION_VENDOR_EXTENDED, kFnVklEntry, usLogId, usSectors);
-  PutLe16(packet.ucParameters, usSeqId);
+  PutLittleEndianField(packet.ucParameters, 2, usSeqId);
   int nStatus = WriteCommand(pDrive, packet);
   if (nStatus != QPX_STATUS_SUCCESS) return nStatus;
   nStatus = ReadData(pDrive, usSectors, pBuffer);
@@ -288,7 +284,7 @@ int VUGetcRLCTrim(PDRIVE_INFO pDrive, unsigned char* pBuffer, int nBufferSize, u
   SCT_COMMAND_PACKET packet =
       Packet(SCT_ACTION_VENDOR_EXTENDED, bAlternate ? kFnRlcTrimAlt : kFnRlcTrim, usFeatureCode);
   const uint32_t uiLun = static_cast<uint32_t>(nLunId);
-  for (int i = 0; i < 4; ++i) packet.ucParameters[i] = static_cast<uint8_t>(uiLun >> (8 * i));
+  PutLittleEndianField(packet.ucParameters, 4, uiLun);
   const int nStatus =
       CommandAndRead(pDrive, packet, static_cast<unsigned short>(nBufferSize / ATA_SECTOR_SIZE), pBuffer);
   if (nStatus != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_ERROR, "Reading cRLC Trim failed!");
