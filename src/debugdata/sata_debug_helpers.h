@@ -10,17 +10,8 @@
 #include "cmdset/ata_commands.h"
 #include "record/drive_info.h"
 
-// One model, or a range of models from first to last.
-struct MODEL_SPAN {
-  MODEL_SPAN(DRIVE_MODEL eModel) : eFirst(eModel), eLast(eModel) {}  // NOLINT: a model is a span of one
-  MODEL_SPAN(DRIVE_MODEL eFrom, DRIVE_MODEL eTo) : eFirst(eFrom), eLast(eTo) {}
-  DRIVE_MODEL eFirst, eLast;
-};
-
 inline bool IsDriveModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> spans) {
-  for (const MODEL_SPAN& s : spans)
-    if (pDrive->eModel >= s.eFirst && pDrive->eModel <= s.eLast) return true;
-  return false;
+  return IsModelInRanges(pDrive->eModel, spans);
 }
 
 inline bool IsSataModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> spans) {

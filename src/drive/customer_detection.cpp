@@ -11,42 +11,30 @@ namespace {
 // Firmware-revision prefixes of the UZR variants of the SAS drives.
 const char* const aUZRFirmware[] = {"716F", "5034", "5142", "5C19", "502B", "502E", "5C1C"};
 
-struct ModelRange {
-  int nFirst;
-  int nLast;
-};
-
-template <size_t N>
-bool InRanges(DRIVE_MODEL eModel, const ModelRange (&ranges)[N]) {
-  for (const auto& range : ranges) {
-    if (eModel >= range.nFirst && eModel <= range.nLast) return true;
-  }
-  return false;
-}
 
 // The consumer families of the SATA drives: all of the brand.
-const ModelRange kSataConsumerModels[] = {
+const MODEL_SPAN kSataConsumerModels[] = {
     {JV240, RK280}, {RK350, RK350}, {JV620, JV620}, {RK710, RK710}, {JV880, RK591}, {JV621, DASK1},
 };
 
 // The enterprise SATA models, whose firmware type names the customer.
-const ModelRange kSataEnterpriseModels[] = {
+const MODEL_SPAN kSataEnterpriseModels[] = {
     {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, S6N32},
     {S3W50, S3W50},    {S6T50MAX, S6T50BOOT}, {S6V80MAX, S6V80BOOT},
 };
 
 // Enterprise models with the wider set of customer codes.
-const ModelRange kSataWideCodeModels[] = {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, S6N32}};
+const MODEL_SPAN kSataWideCodeModels[] = {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, S6N32}};
 
-const ModelRange kSataS6T50Models[] = {{S6T50MAX, S6T50BOOT}};
-const ModelRange kSataS6N3xModels[] = {{S6N31, S6N32}};
-const ModelRange kSataTrevalsenModels[] = {{S6N30ECO, S6N30MAX}, {S6T50MAX, S6T50BOOT}};
+const MODEL_SPAN kSataS6T50Models[] = {{S6T50MAX, S6T50BOOT}};
+const MODEL_SPAN kSataS6N3xModels[] = {{S6N31, S6N32}};
+const MODEL_SPAN kSataTrevalsenModels[] = {{S6N30ECO, S6N30MAX}, {S6T50MAX, S6T50BOOT}};
 
 // NVMe models whose firmware type names the customer.
-const ModelRange kNvmeTypedModels[] = {{P1X80, P1X80}, {Y8, Y8}, {P1X80S, P1X80S}};
+const MODEL_SPAN kNvmeTypedModels[] = {{P1X80, P1X80}, {Y8, Y8}, {P1X80S, P1X80S}};
 
 // NVMe models of the brand.
-const ModelRange kNvmeBrandModels[] = {{Y3, Y3}, {Y3W2, Y3W2}, {R7, R7}, {Y6, Y6}, {Y2S, Y2S}, {Y9, Y9}};
+const MODEL_SPAN kNvmeBrandModels[] = {{Y3, Y3}, {Y3W2, Y3W2}, {R7, R7}, {Y6, Y6}, {Y2S, Y2S}, {Y9, Y9}};
 
 // An H840 with this model number is the brand's drive.
 const char kH840BrandModelNumber[] = "Bellwin_WK128JV240SSD1";
@@ -73,28 +61,28 @@ DRIVE_CUSTOMER GetSasCustomer(const DRIVE_INFO* pDrive) {
 }
 
 DRIVE_CUSTOMER GetNvmeCustomer(const DRIVE_INFO* pDrive, const char* strType) {
-  if (InRanges(pDrive->eModel, kNvmeTypedModels)) {
+  if (IsModelInRanges(pDrive->eModel, kNvmeTypedModels)) {
     if (!strType) return QUVERA;
     if (TypeIsOneOf(strType, {"VR"})) return VARN;
     if (TypeIsOneOf(strType, {"JXS"})) return JXI;
     return QUVERA;
   }
-  return InRanges(pDrive->eModel, kNvmeBrandModels) ? BELLWIN : QUVERA;
+  return IsModelInRanges(pDrive->eModel, kNvmeBrandModels) ? BELLWIN : QUVERA;
 }
 
 // The enterprise rules over the upper-cased firmware type; first match.
 DRIVE_CUSTOMER GetSataEnterpriseCustomer(const DRIVE_INFO* pDrive, const char* strType) {
   DRIVE_MODEL eModel = pDrive->eModel;
-  bool G = InRanges(eModel, kSataWideCodeModels);
+  bool G = IsModelInRanges(eModel, kSataWideCodeModels);
   bool bUZR = strstr(pDrive->strModelNumber, "UZR") != nullptr;
   bool bZOR = strstr(pDrive->strModelNumber, "ZOR") != nullptr;
 
   if (G && (bUZR || TypeIsOneOf(strType, {"QJ", "QH", "QK", "48"}))) return UZR;
-  if (InRanges(eModel, kSataS6T50Models) && bUZR && TypeIsOneOf(strType, {"QL"})) return UZR;
+  if (IsModelInRanges(eModel, kSataS6T50Models) && bUZR && TypeIsOneOf(strType, {"QL"})) return UZR;
   if (G && (bZOR || TypeIsOneOf(strType, {"ZR", "QC", "QD", "75", "D4"}))) return ZORVEK;
   if (TypeIsOneOf(strType, {"QA", "QY"})) return QUVERA;
   if (G && TypeIsOneOf(strType, {"F0", "2E"})) return QUVERA;
-  if (InRanges(eModel, kSataS6N3xModels) && TypeIsOneOf(strType, {"AL", "AK", "HK"})) return QUVERA;
+  if (IsModelInRanges(eModel, kSataS6N3xModels) && TypeIsOneOf(strType, {"AL", "AK", "HK"})) return QUVERA;
   if (TypeIsOneOf(strType, {"VR", "VN"})) return VARN;
   if (G && TypeIsOneOf(strType, {"9E", "AD"})) return VARN;
   if (TypeIsOneOf(strType, {"WN"})) return BELLWIN;
@@ -104,7 +92,7 @@ DRIVE_CUSTOMER GetSataEnterpriseCustomer(const DRIVE_INFO* pDrive, const char* s
   if (TypeIsOneOf(strType, {"JX"})) return JXA;
   if (G && TypeIsOneOf(strType, {"CD", "33"})) return JXE;
   if (G && TypeIsOneOf(strType, {"85"})) return JX;
-  if (InRanges(eModel, kSataTrevalsenModels) && TypeIsOneOf(strType, {"RL"})) return TREVALSEN;
+  if (IsModelInRanges(eModel, kSataTrevalsenModels) && TypeIsOneOf(strType, {"RL"})) return TREVALSEN;
   return QUVERA;
 }
 
@@ -141,9 +129,9 @@ DRIVE_CUSTOMER GetSataLegacyCustomer(const DRIVE_INFO* pDrive, const char* strTy
 }
 
 DRIVE_CUSTOMER GetSataCustomer(const DRIVE_INFO* pDrive, const char* strType) {
-  if (IsBrandH840(pDrive) || InRanges(pDrive->eModel, kSataConsumerModels)) return BELLWIN;
+  if (IsBrandH840(pDrive) || IsModelInRanges(pDrive->eModel, kSataConsumerModels)) return BELLWIN;
   if (!strType) return QUVERA;
-  if (InRanges(pDrive->eModel, kSataEnterpriseModels)) {
+  if (IsModelInRanges(pDrive->eModel, kSataEnterpriseModels)) {
     char strUpper[8] = {};
     for (size_t i = 0; i + 1 < sizeof(strUpper) && strType[i] != '\0'; i++) {
       strUpper[i] = static_cast<char>(toupper(static_cast<unsigned char>(strType[i])));
@@ -159,9 +147,9 @@ bool IsFirmwareTypeNeededForCustomer(const DRIVE_INFO* pDrive) {
   if (!pDrive || pDrive->eModel == UNSUPPORTED_MODEL) return false;
   switch (pDrive->eDriveType) {
     case NVME:
-      return InRanges(pDrive->eModel, kNvmeTypedModels);
+      return IsModelInRanges(pDrive->eModel, kNvmeTypedModels);
     case SATA:
-      return !IsBrandH840(pDrive) && !InRanges(pDrive->eModel, kSataConsumerModels);
+      return !IsBrandH840(pDrive) && !IsModelInRanges(pDrive->eModel, kSataConsumerModels);
     default:
       return false;
   }

@@ -18,19 +18,6 @@ namespace {
 
 // ---- Model sets ------------------------------------------------------------
 
-struct ModelRange {
-  int nFirst;
-  int nLast;
-  constexpr ModelRange(DRIVE_MODEL eModel) : nFirst(eModel), nLast(eModel) {}
-  constexpr ModelRange(DRIVE_MODEL eFirst, DRIVE_MODEL eLast) : nFirst(eFirst), nLast(eLast) {}
-};
-
-bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<ModelRange> ranges) {
-  for (const ModelRange& range : ranges) {
-    if (eModel >= range.nFirst && eModel <= range.nLast) return true;
-  }
-  return false;
-}
 
 // ---- The firmware revision as the rules read it ----------------------------
 
@@ -123,7 +110,7 @@ const REVISION_CODE kP1X80FamilyCodes[] = {
 void GetFirmwareTypeNVME(const DRIVE_INFO* pDrive, char* strType) {
   Revision rev(pDrive);
   const DRIVE_MODEL eModel = pDrive->eModel;
-  if (IsModelIn(eModel, {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P2Q60, Y9})) {
+  if (IsModelInRanges(eModel, {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P2Q60, Y9})) {
     for (const REVISION_CODE& code : kP1X80FamilyCodes) {
       if (code.bPrefix ? rev.BeginsWith(code.strText) : rev.Contains(code.strText)) {
         SetType(strType, code.strType);
@@ -131,9 +118,9 @@ void GetFirmwareTypeNVME(const DRIVE_INFO* pDrive, char* strType) {
       }
     }
     SetTypePair(strType, rev, 2);
-  } else if (IsModelIn(eModel, {P1U70IT, P3H10, P3H30})) {
+  } else if (IsModelInRanges(eModel, {P1U70IT, P3H10, P3H30})) {
     if (rev.Contains("QY")) SetType(strType, "QY");
-  } else if (IsModelIn(eModel, {Y3W2, P1X90}) && rev.Contains("Y4ZK")) {
+  } else if (IsModelInRanges(eModel, {Y3W2, P1X90}) && rev.Contains("Y4ZK")) {
     SetType(strType, "ZK");
   } else {
     SetTypePair(strType, rev, 2);
@@ -166,7 +153,7 @@ QPX_STATUS GetFirmwareTypeFromIdentify(PDRIVE_INFO pDrive, char* strType) {
 
 bool UsesIdentifyType(const DRIVE_INFO* pDrive) {
   return pDrive->eDriveType == SATA &&
-         IsModelIn(pDrive->eModel, {{UNSUPPORTED_MODEL, UNKNOWN_QUVERA_MODEL}, {K260, JV310}, {RK130, RK280}, DASK1});
+         IsModelInRanges(pDrive->eModel, {{UNSUPPORTED_MODEL, UNKNOWN_QUVERA_MODEL}, {K260, JV310}, {RK130, RK280}, DASK1});
 }
 
 // ---- SATA: firmware path ---------------------------------------------------
@@ -183,7 +170,7 @@ void GetFirmwareTypeFromRevision(const DRIVE_INFO* pDrive, const Revision& rev, 
     SetTypeChars(strType, rev.At(0), rev.At(1), nLength == 7 && rev.At(2) == 'W' ? 'I' : rev.At(4));
   } else if (eModel == S3W50 && rev.BeginsWith("3W50")) {
     SetType(strType, "VR");
-  } else if (IsModelIn(eModel, {{S6N30ECO, S6N30MAX}}) && rev.BeginsWith("D1DF")) {
+  } else if (IsModelInRanges(eModel, {{S6N30ECO, S6N30MAX}}) && rev.BeginsWith("D1DF")) {
     SetType(strType, "VR");
   } else if (strstr(pDrive->strModelNumber, "UZR") || rev.ContainsAny({"QH", "QJ", "QK", "QL"})) {
     if ((nLength == 2 && rev.Equals("QH")) || (nLength == 4 && rev.BeginsWithAny({"QJ", "QK", "QL"}))) {
@@ -198,11 +185,11 @@ void GetFirmwareTypeFromRevision(const DRIVE_INFO* pDrive, const Revision& rev, 
       SetTypePair(strType, rev, 2);
     }
   } else if (nLength == 7 &&
-             (rev.PairIs(2, "VN") || (IsModelIn(eModel, {{S6N30ECO, S6N30MAX}}) && rev.PairIs(2, "QY")))) {
+             (rev.PairIs(2, "VN") || (IsModelInRanges(eModel, {{S6N30ECO, S6N30MAX}}) && rev.PairIs(2, "QY")))) {
     SetTypePair(strType, rev, 2);
-  } else if (IsModelIn(eModel, {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}})) {
+  } else if (IsModelInRanges(eModel, {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}})) {
     SetTypePair(strType, rev, rev.BeginsWithAny({"D0", "D1"}) ? 2 : 0);
-  } else if (IsModelIn(eModel, {S6N31, S6N32})) {
+  } else if (IsModelInRanges(eModel, {S6N31, S6N32})) {
     const bool bPairHoldsType = rev.PairIsAny(2, {"AK", "AL", "QY", "QA"}) || rev.BeginsWithAny({"D2", "D3"});
     SetTypePair(strType, rev, bPairHoldsType ? 2 : 0);
   } else {
@@ -218,16 +205,16 @@ struct CodeByPrefix {
 };
 
 struct FamilyCodeRule {
-  ModelRange models;
+  MODEL_SPAN models;
   const char* astrFamilyTypes[2];  // step-A types that are replaced; null when unused
   CodeByPrefix aCodes[6];
 };
 
 const FamilyCodeRule kFamilyCodeRules[] = {
-    {ModelRange(S3W50),
+    {MODEL_SPAN(S3W50),
      {"BZ", "HZ"},
      {{"01", "VR"}, {"9D", "JXC"}, {"6D", "JXT"}, {"B8", "ZK"}, {"6F", "QA"}, {"16", "QY"}}},
-    {ModelRange(S6T50MAX, S6T50BOOT),
+    {MODEL_SPAN(S6T50MAX, S6T50BOOT),
      {"AD", nullptr},
      {{"9E", "VR"}, {"66", "YB"}, {"3B", "KQ"}, {"09", "ZR"}, {"25", "QY"}, {"2B", "RL"}}},
 };
@@ -235,7 +222,7 @@ const FamilyCodeRule kFamilyCodeRules[] = {
 void ApplyFamilyCodes(const DRIVE_INFO* pDrive, const Revision& rev, char* strType) {
   const DRIVE_MODEL eModel = pDrive->eModel;
   for (const FamilyCodeRule& rule : kFamilyCodeRules) {
-    if (!IsModelIn(eModel, {rule.models})) continue;
+    if (!IsModelInRanges(eModel, {rule.models})) continue;
     bool bFamilyType = false;
     for (const char* strFamilyType : rule.astrFamilyTypes) {
       if (strFamilyType && strcmp(strType, strFamilyType) == 0) bFamilyType = true;
@@ -250,7 +237,7 @@ void ApplyFamilyCodes(const DRIVE_INFO* pDrive, const Revision& rev, char* strTy
   }
   // The consumer brand's drives of these models carry its code whatever the
   // revision says.
-  if (pDrive->eDriveType == SATA && IsModelIn(eModel, {{RK590, RK591}, {RK592, RK594}})) {
+  if (pDrive->eDriveType == SATA && IsModelInRanges(eModel, {{RK590, RK591}, {RK592, RK594}})) {
     SetType(strType, "WN");
   } else if (eModel == JV880 && strcmp(strType, "BM") == 0) {
     SetType(strType, "WN");
@@ -287,12 +274,12 @@ constexpr SATA_BUILD_ID_LAYOUT kConsumerLayout = {true, 1024, BUILD_ID_REVISION_
 constexpr SATA_BUILD_ID_LAYOUT kOlderLayout = {true, 2048, BUILD_ID_REVISION_NUMBER};
 
 const SATA_BUILD_ID_LAYOUT& GetBuildIdLayout(DRIVE_MODEL eModel) {
-  if (IsModelIn(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
+  if (IsModelInRanges(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
                          {S6V80MAX, S6V80BOOT}})) {
     return kEnterpriseLayout;
   }
-  if (IsModelIn(eModel, {{RK590, RK591}, {RK592, RK594}})) return kConsumerM2Layout;
-  if (IsModelIn(eModel, {{RK130, RK280}, RK350, JV620, JV621, {JV624, DASK1}})) return kConsumerLayout;
+  if (IsModelInRanges(eModel, {{RK590, RK591}, {RK592, RK594}})) return kConsumerM2Layout;
+  if (IsModelInRanges(eModel, {{RK130, RK280}, RK350, JV620, JV621, {JV624, DASK1}})) return kConsumerLayout;
   return kOlderLayout;
 }
 
@@ -373,7 +360,7 @@ QPX_STATUS GetFirmwareSHAvalueSATA(PDRIVE_INFO pDrive, char* strText) {
 }
 
 QPX_STATUS GetFirmwareSHAvalueNVME(PDRIVE_INFO pDrive, char* strText) {
-  if (IsModelIn(pDrive->eModel, {{P8M60MAX, P8P70PRO}, {P4J30ECO, P4J30PRO}, {P8S90PRO, P8S90MAX}, P8S90ECO})) {
+  if (IsModelInRanges(pDrive->eModel, {{P8M60MAX, P8P70PRO}, {P4J30ECO, P4J30PRO}, {P8S90PRO, P8S90MAX}, P8S90ECO})) {
     return QPX_STATUS_SUCCESS;
   }
   unsigned char* pAnswer = nullptr;
@@ -388,7 +375,7 @@ QPX_STATUS GetFirmwareSHAvalueNVME(PDRIVE_INFO pDrive, char* strText) {
   }
   free(pAnswer);
   // The two models that answer with the plain revision.
-  const bool bPlainRevision = IsModelIn(pDrive->eModel, {Y3, R7});
+  const bool bPlainRevision = IsModelInRanges(pDrive->eModel, {Y3, R7});
   // A failed read goes on when it delivered a version document; the plain
   // revision is taken only from a successful read.
   const bool bFailed = eStatus != QPX_STATUS_SUCCESS;

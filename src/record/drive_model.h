@@ -3,7 +3,9 @@
 // 3000 and above NVMe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 typedef enum _DRIVE_MODEL : int32_t {
     UNSUPPORTED_MODEL = 0,       // not a drive of the maker, or not recognised
@@ -118,3 +120,23 @@ constexpr int NVME_MODEL_BASE = 3000;
 constexpr int SATA_MODEL_COUNT = 47;
 constexpr int SAS_MODEL_COUNT = 5;
 constexpr int NVME_MODEL_COUNT = 42;
+
+// One model, or the models from first to last, of a model rule.
+struct MODEL_SPAN {
+    DRIVE_MODEL eFirst, eLast;
+    constexpr MODEL_SPAN(DRIVE_MODEL eModel) : eFirst(eModel), eLast(eModel) {}  // NOLINT: a model is a span of one
+    constexpr MODEL_SPAN(DRIVE_MODEL eFrom, DRIVE_MODEL eTo) : eFirst(eFrom), eLast(eTo) {}
+};
+
+// True when the model lies in one of the ranges.
+inline bool IsModelInRanges(DRIVE_MODEL eModel, std::initializer_list<MODEL_SPAN> ranges) {
+    for (const MODEL_SPAN& r : ranges)
+        if (eModel >= r.eFirst && eModel <= r.eLast) return true;
+    return false;
+}
+template <size_t N>
+inline bool IsModelInRanges(DRIVE_MODEL eModel, const MODEL_SPAN (&ranges)[N]) {
+    for (const MODEL_SPAN& r : ranges)
+        if (eModel >= r.eFirst && eModel <= r.eLast) return true;
+    return false;
+}

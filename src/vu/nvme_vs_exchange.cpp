@@ -358,12 +358,8 @@ const STATUS_ROW kStatusRows[] = {
 
 }  // namespace
 
-bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges) {
-  if (pDrive->eDriveType != NVME) return false;
-  for (const VS_MODEL_RANGE& r : ranges) {
-    if (pDrive->eModel >= r.eFirst && pDrive->eModel <= r.eLast) return true;
-  }
-  return false;
+bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> ranges) {
+  return pDrive->eDriveType == NVME && IsModelInRanges(pDrive->eModel, ranges);
 }
 
 bool IsTirnelDrive(const DRIVE_INFO* pDrive) {

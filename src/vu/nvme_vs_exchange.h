@@ -64,12 +64,6 @@ int ProcessVSResponseOverUart(PDRIVE_INFO pDrive, uint16_t* pStatus, unsigned ch
 // segmented to its status number, logging the status's text under strModule.
 int MapVSResponseStatus(const char* strModule, uint16_t usStatus);
 
-// A model range of a model rule.
-struct VS_MODEL_RANGE {
-  DRIVE_MODEL eFirst, eLast;
-  VS_MODEL_RANGE(DRIVE_MODEL e) : eFirst(e), eLast(e) {}
-  VS_MODEL_RANGE(DRIVE_MODEL a, DRIVE_MODEL b) : eFirst(a), eLast(b) {}
-};
 // An NVMe drive record whose model is in one of the ranges.
-bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<VS_MODEL_RANGE> ranges);
+bool IsNvmeModelIn(const DRIVE_INFO* pDrive, std::initializer_list<MODEL_SPAN> ranges);
 bool IsTirnelDrive(const DRIVE_INFO* pDrive);

@@ -117,5 +117,5 @@ typedef struct _VS_REQUEST_FORM {
 int RunVSOperation(VS_OPERATION_ID eId, PDRIVE_INFO pDrive, const VSPayload& payload, unsigned char** ppBuffer,
                    int* pnBufferSize, const VS_REQUEST_FORM& form = VS_REQUEST_FORM());
 
-// The model rules (VS_MODEL_RANGE, IsNvmeModelIn, IsTirnelDrive) are in
+// The model rules (MODEL_SPAN, IsNvmeModelIn, IsTirnelDrive) are in
 // vu/nvme_vs_exchange.h.

@@ -6,39 +6,26 @@
 
 namespace {
 
-struct ModelRange {
-  int nFirst;
-  int nLast;
-  constexpr ModelRange(DRIVE_MODEL eModel) : nFirst(eModel), nLast(eModel) {}
-  constexpr ModelRange(DRIVE_MODEL eFirst, DRIVE_MODEL eLast) : nFirst(eFirst), nLast(eLast) {}
-};
-
-bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<ModelRange> ranges) {
-  for (const ModelRange& range : ranges) {
-    if (eModel >= range.nFirst && eModel <= range.nLast) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
 bool IsVUNoOperationDrive(const DRIVE_INFO* pDrive) {
-  if (IsModelIn(pDrive->eModel, {RK350, JV620, JV621, JV624})) return true;
-  return pDrive->eDriveType == SATA && IsModelIn(pDrive->eModel, {{RK590, RK591}, {RK592, RK594}});
+  if (IsModelInRanges(pDrive->eModel, {RK350, JV620, JV621, JV624})) return true;
+  return pDrive->eDriveType == SATA && IsModelInRanges(pDrive->eModel, {{RK590, RK591}, {RK592, RK594}});
 }
 
 bool IsVUNoGuardModel(DRIVE_MODEL eModel) {
-  return IsModelIn(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}});
+  return IsModelInRanges(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}});
 }
 
-bool IsVUUnlockOnReadOpcodeModel(DRIVE_MODEL eModel) { return IsModelIn(eModel, {RK130, RK280}); }
+bool IsVUUnlockOnReadOpcodeModel(DRIVE_MODEL eModel) { return IsModelInRanges(eModel, {RK130, RK280}); }
 
-bool IsVUGroupAModel(DRIVE_MODEL eModel) { return IsModelIn(eModel, {RK130, RK280, RK350}); }
+bool IsVUGroupAModel(DRIVE_MODEL eModel) { return IsModelInRanges(eModel, {RK130, RK280, RK350}); }
 
-bool IsVUGroupBModel(DRIVE_MODEL eModel) { return IsModelIn(eModel, {{RK590, RK591}, {JV621, DASK1}}); }
+bool IsVUGroupBModel(DRIVE_MODEL eModel) { return IsModelInRanges(eModel, {{RK590, RK591}, {JV621, DASK1}}); }
 
 bool IsVUGroupEModel(DRIVE_MODEL eModel) {
-  return IsModelIn(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
+  return IsModelInRanges(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
                             {S6V80MAX, S6V80BOOT}});
 }
 
