@@ -138,8 +138,7 @@ int NVMEGetLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, unsigned char* pBu
     return QPX_STATUS_INVALID_PARAMETER;
   }
   const DRIVE_MODEL eModel = pDrive->eModel;
-  if (eModel == PRYLE && ucLogID == 0xC1) ucLogID = 0xD1;
-  if (eModel == PRYLE && ucLogID == 0xC2) ucLogID = 0xD2;
+  ucLogID = NvmeWireLogId(eModel, ucLogID);
   if (eModel == P1U70IT && ucLogID == kVendorLogC7) {
     return ReadVendorLogC7(__func__, pDrive, pBuffer, nBufferSize);
   }
@@ -206,4 +205,10 @@ int NVMEZnsChangedZoneListPage(PDRIVE_INFO pDrive, uint32_t nsID, unsigned char 
   int nStatus = SendAndJudge(__func__, pDrive, cmd, pBuffer, nBufferSize);
   if (nStatus != QPX_STATUS_SUCCESS) FailedRead(__func__, pDrive, ucLogID);
   return nStatus;
+}
+
+uint8_t NvmeWireLogId(DRIVE_MODEL eModel, uint8_t ucLogID) {
+  if (eModel == PRYLE && ucLogID == 0xC1) return 0xD1;
+  if (eModel == PRYLE && ucLogID == 0xC2) return 0xD2;
+  return ucLogID;
 }

@@ -36,3 +36,7 @@ int BasicGetLogPageNVME(PDRIVE_INFO pDrive, unsigned char ucLogID, unsigned char
 // bytes (a multiple of 4), with the retain-asynchronous-event bit when brae.
 int NVMEZnsChangedZoneListPage(PDRIVE_INFO pDrive, uint32_t nsID, unsigned char ucLogID,
                                unsigned char* pBuffer, int nBufferSize, bool brae);
+
+// The log identifier the drive keeps a log under: PRYLE keeps C1h and C2h
+// under D1h and D2h.
+uint8_t NvmeWireLogId(DRIVE_MODEL eModel, uint8_t ucLogID);

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/status.h"
+#include "cmdset/nvme_log_page.h"
 #include "config/qpx_config.h"
 #include "drive/nvme_vendor_log_command.h"
 #include "drive/nvme_vendor_logs.h"
@@ -27,13 +28,6 @@ const DRIVE_MODEL kCommonLogModels[] = {P1X80, Y8, P1U70IT, P1Z40, P1X80S, P1Z40
 bool IsCommonLogModel(DRIVE_MODEL eModel) {
   return std::find(std::begin(kCommonLogModels), std::end(kCommonLogModels), eModel) !=
          std::end(kCommonLogModels);
-}
-
-// PRYLE keeps C1h and C2h under D1h and D2h.
-uint8_t WireLogId(DRIVE_MODEL eModel, uint8_t ucLogID) {
-  if (eModel == PRYLE && ucLogID == 0xC1) return 0xD1;
-  if (eModel == PRYLE && ucLogID == 0xC2) return 0xD2;
-  return ucLogID;
 }
 
 int ReadPiece(PDRIVE_INFO pDrive, uint8_t ucId, uint32_t uiDwords, uint64_t ullOffset, unsigned char* pBuffer) {
@@ -96,7 +90,7 @@ int NVMEGetQuveraCommonLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, unsign
     return QPX_STATUS_INVALID_PARAMETER;
   const uint32_t uiPiece =
       std::min<uint32_t>(VendorLogPieceDwords(pDrive, qpxconfig::kCommonLogPieceDwordsNoMdts), kFirstReadDwords);
-  const uint8_t ucId = WireLogId(pDrive->eModel, ucLogID);
+  const uint8_t ucId = NvmeWireLogId(pDrive->eModel, ucLogID);
 
   std::vector<unsigned char> piece(kFirstReadBytes, 0);
   int nStatus = ReadPiece(pDrive, ucId, kFirstReadDwords, 0, piece.data());
