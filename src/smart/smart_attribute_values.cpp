@@ -1,6 +1,8 @@
 #include "smart/smart_attribute_values.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +53,16 @@ void ShowPellwick2(PDRIVE_INFO d, const uint8_t* p, PCOMMONVARIABLES c, int* n) 
   PELLWICK2OMRA_EXTENDED_SMART r = RecordOf<PELLWICK2OMRA_EXTENDED_SMART>(p);
   DisplayPellwick2ExtendedSmart(d, &r, c, n);
 }
+
+// The vendor extended SMART log of an NVMe model: its log page, the bytes
+// read, and the size of the record that receives them.
+struct NVME_VENDOR_SMART_LOG {
+  uint8_t ucLogId;
+  int nTransferLength;
+  size_t nRecordSize;
+  bool bVerboseToo;        // also read with -V
+  const char* strFailure;  // log line of a failed read (%s: the device), without the line feed
+};
 
 constexpr char kLogFailure[] = "Failed to get SMART Log data for %s";
 
@@ -125,11 +137,6 @@ void ShowSataDrive(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommon, bool bVerbose, 
 }
 
 }  // namespace
-
-const NVME_VENDOR_SMART_LOG* FindNvmeVendorSmartLog(DRIVE_MODEL eModel, bool bIsVerboseSet) {
-  const VENDOR_LOG_ROW* row = FindRow(eModel, bIsVerboseSet);
-  return row ? &row->sLog : nullptr;
-}
 
 QPX_STATUS DisplaySmartAttributeValues(PCOMMONVARIABLES pCommon) {
   const bool bVerbose = pCommon->bIsSMARTVerbositySet;
