@@ -1,23 +1,14 @@
 #include "smart/ata_log_formats.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "cli/format_text.h"
 
 namespace {
 
 constexpr size_t kPage = 512;
-
-void Append(std::string& out, const char* strFormat, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, strFormat);
-  vsnprintf(line, sizeof(line), strFormat, args);
-  va_end(args);
-  out += line;
-}
 
 void AddNumber(cJSON* pObject, const char* strName, unsigned long long ullValue) {
   cJSON_AddStringToObject(pObject, strName, std::to_string(ullValue).c_str());
@@ -50,25 +41,25 @@ const char* const kExtendedLegend =
 void FormatExtendedEntry(const SMARTLOGENTRYEXT& entry, std::string& out) {
   for (int c = 0; c < 5; c++) {
     const CMDDATASTRUCTUREEXT& cmd = entry.CmdData[c];
-    Append(out, "\n%-22s%d\n", "COMMAND DATA STRUCTURE ", c + 1);
-    Append(out, "%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s ", "CMD", "DCTL", "FTLO", "FTHI", "CNTL", "CNTH", "LBA0",
-           "LBA8");
-    Append(out, "%-4s %-4s %-4s %-4s %-4s %-4s\n", "LB16", "LB24", "LB32", "LB40", "DVCE", "TSTP");
-    Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu ", cmd.ucCommand, cmd.ucDevCtl,
-           cmd.ucFeatureLo, cmd.ucFeatureHi, cmd.ucCountLo, cmd.ucCountHi, cmd.ucLBA0, cmd.ucLBAM8);
-    Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4u\n", cmd.ucLBA16, cmd.ucLBA24, cmd.ucLBA32, cmd.ucLBA40,
-           cmd.ucDevice, cmd.uiTimeStamp);
+    out += FormatText("\n%-22s%d\n", "COMMAND DATA STRUCTURE ", c + 1);
+    out += FormatText("%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s ", "CMD", "DCTL", "FTLO", "FTHI", "CNTL", "CNTH", "LBA0",
+                      "LBA8");
+    out += FormatText("%-4s %-4s %-4s %-4s %-4s %-4s\n", "LB16", "LB24", "LB32", "LB40", "DVCE", "TSTP");
+    out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu ", cmd.ucCommand, cmd.ucDevCtl,
+                      cmd.ucFeatureLo, cmd.ucFeatureHi, cmd.ucCountLo, cmd.ucCountHi, cmd.ucLBA0, cmd.ucLBAM8);
+    out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4u\n", cmd.ucLBA16, cmd.ucLBA24, cmd.ucLBA32, cmd.ucLBA40,
+                      cmd.ucDevice, cmd.uiTimeStamp);
   }
   const ERRORDATASTRUCTUREEXT& err = entry.ErrorData;
-  Append(out, "\n%-22s\n", "ERROR DATA STRUCTURE ");
-  Append(out, "%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s ", "TSPS", "ERR", "CNTL", "CNTH", "LBA0", "LBA8", "LB16",
-         "LB24");
-  Append(out, "%-4s %-4s %-4s %-4s %-4s %-5s %-10s\n", "LB32", "LB40", "DVCE", "STTS", "STAT", "LTSP", "EERR");
-  Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu ", err.ucTransportSpecific, err.ucError,
-         err.ucCountLo, err.ucCountHi, err.ucLBA0, err.ucLBAM8, err.ucLBA16, err.ucLBA24);
-  Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-5hu %-4X %-4X %-4X %-4X %-4X\n", err.ucLBA32, err.ucLBA40,
-         err.ucDevice, err.ucStatus, err.ucState, err.usLifeTimeStamp, err.ucExtendedError[0],
-         err.ucExtendedError[1], err.ucExtendedError[2], err.ucExtendedError[3], err.ucExtendedError[4]);
+  out += FormatText("\n%-22s\n", "ERROR DATA STRUCTURE ");
+  out += FormatText("%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s ", "TSPS", "ERR", "CNTL", "CNTH", "LBA0", "LBA8", "LB16",
+                    "LB24");
+  out += FormatText("%-4s %-4s %-4s %-4s %-4s %-5s %-10s\n", "LB32", "LB40", "DVCE", "STTS", "STAT", "LTSP", "EERR");
+  out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu ", err.ucTransportSpecific, err.ucError,
+                    err.ucCountLo, err.ucCountHi, err.ucLBA0, err.ucLBAM8, err.ucLBA16, err.ucLBA24);
+  out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-5hu %-4X %-4X %-4X %-4X %-4X\n", err.ucLBA32, err.ucLBA40,
+                    err.ucDevice, err.ucStatus, err.ucState, err.usLifeTimeStamp, err.ucExtendedError[0],
+                    err.ucExtendedError[1], err.ucExtendedError[2], err.ucExtendedError[3], err.ucExtendedError[4]);
 }
 
 void JsonExtendedEntry(const SMARTLOGENTRYEXT& entry, cJSON* pArray) {
@@ -147,8 +138,8 @@ int EntriesOnPage(int nPage, int nPages, int nIndex, int nPerPage) {
 std::string FormatSMARTLogDirectory(const unsigned char* pLog) {
   std::string out;
   const unsigned short usVersion = static_cast<unsigned short>(pLog[0] | (pLog[1] << 8));
-  Append(out, "%-11s : %hu\n\n%-11s %-11s \n", "Version", usVersion, "PAGE NUMBER", "PAGE COUNT");
-  for (int a = 1; a <= 255; a++) Append(out, "%-11hhu %-11hhu\n", static_cast<unsigned char>(a), pLog[2 * a]);
+  out += FormatText("%-11s : %hu\n\n%-11s %-11s \n", "Version", usVersion, "PAGE NUMBER", "PAGE COUNT");
+  for (int a = 1; a <= 255; a++) out += FormatText("%-11hhu %-11hhu\n", static_cast<unsigned char>(a), pLog[2 * a]);
   return out;
 }
 
@@ -165,26 +156,27 @@ cJSON* JsonSMARTLogDirectory(const unsigned char* pLog) {
 
 std::string FormatSMARTCommonErrorLog(const SMARTERRORLOG* pLog) {
   std::string out;
-  Append(out, "%-15s : %hhu\n%-15s : %d\n%-15s : %hu\n", "Version", pLog->ucVersion, "LOG ENTRY COUNT",
-         pLog->ucIndex, "ERROR COUNT", pLog->usDeviceErrorCount);
+  out += FormatText("%-15s : %hhu\n%-15s : %d\n%-15s : %hu\n", "Version", pLog->ucVersion, "LOG ENTRY COUNT",
+                    pLog->ucIndex, "ERROR COUNT", pLog->usDeviceErrorCount);
   if (pLog->usDeviceErrorCount == 0) return out;
   for (const SMARTLOGENTRY& entry : pLog->ErrorLogEntry) {
     for (int c = 0; c < 5; c++) {
       const CMDDATASTRUCTURE& cmd = entry.CmdData[c];
-      Append(out, "\n%-22s%d\n", "COMMAND DATA STRUCTURE ", c + 1);
-      Append(out, "%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s\n", "CMD", "TSPT", "FTRE", "CNT", "LBAL", "LBAM",
-             "LBAH", "DVCE", "TSTP");
-      Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4u\n", cmd.ucCommand, cmd.ucTransport,
-             cmd.ucFeature, cmd.ucCount, cmd.ucLBALo, cmd.ucLBAMid, cmd.ucLBAHi, cmd.ucDevice, cmd.uiTimeStamp);
+      out += FormatText("\n%-22s%d\n", "COMMAND DATA STRUCTURE ", c + 1);
+      out += FormatText("%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s\n", "CMD", "TSPT", "FTRE", "CNT", "LBAL", "LBAM",
+                        "LBAH", "DVCE", "TSTP");
+      out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4u\n", cmd.ucCommand,
+                        cmd.ucTransport, cmd.ucFeature, cmd.ucCount, cmd.ucLBALo, cmd.ucLBAMid, cmd.ucLBAHi,
+                        cmd.ucDevice, cmd.uiTimeStamp);
     }
     const ERRORDATASTRUCTURE& err = entry.ErrorData;
-    Append(out, "\n%-22s\n", "ERROR DATA STRUCTURE ");
-    Append(out, "%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-5s %-10s\n", "ERR", "CNT", "LBAL", "LBAM", "LBAH", "DVCE",
-           "STTS", "STAT", "LTSP", "EERR");
-    Append(out, "%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-5hu %-4X %-4X %-4X %-4X %-4X \n",
-           err.ucError, err.ucCount, err.ucLBALo, err.ucLBAMid, err.ucLBAHi, err.ucDevice, err.ucStatus, err.ucState,
-           err.usLifeTimeStamp, err.ExtendedError[0], err.ExtendedError[1], err.ExtendedError[2],
-           err.ExtendedError[3], err.ExtendedError[4]);
+    out += FormatText("\n%-22s\n", "ERROR DATA STRUCTURE ");
+    out += FormatText("%-4s %-4s %-4s %-4s %-4s %-4s %-4s %-4s %-5s %-10s\n", "ERR", "CNT", "LBAL", "LBAM", "LBAH",
+                      "DVCE", "STTS", "STAT", "LTSP", "EERR");
+    out += FormatText("%-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-4hhu %-5hu %-4X %-4X %-4X %-4X %-4X \n",
+                      err.ucError, err.ucCount, err.ucLBALo, err.ucLBAMid, err.ucLBAHi, err.ucDevice, err.ucStatus,
+                      err.ucState, err.usLifeTimeStamp, err.ExtendedError[0], err.ExtendedError[1],
+                      err.ExtendedError[2], err.ExtendedError[3], err.ExtendedError[4]);
   }
   out += kCommonLegend;
   return out;
@@ -232,8 +224,8 @@ std::string FormatSMARTExtendedErrorLog(const unsigned char* pLog, size_t nSize,
   std::string out;
   if (nSize < kPage) return out;
   const SMARTERRORLOGEXT first = PageAt<SMARTERRORLOGEXT>(pLog, 0);
-  Append(out, "%-15s : %hhu\n%-15s : %d\n%-15s : %hu\n", "Version", first.ucVersion, "LOG ENTRY COUNT",
-         first.usIndex, "ERROR COUNT", first.usDeviceErrorCount);
+  out += FormatText("%-15s : %hhu\n%-15s : %d\n%-15s : %hu\n", "Version", first.ucVersion, "LOG ENTRY COUNT",
+                    first.usIndex, "ERROR COUNT", first.usDeviceErrorCount);
   if (bHeaderOnly || first.usIndex == 0) return out;
   WalkPages(
       nSize, first.usIndex, 4,
@@ -261,12 +253,12 @@ std::string FormatSMARTSelfTestLog(const unsigned char* pLog, size_t nSize, bool
   const SMARTSELFTESTLOGEXT first07 = PageAt<SMARTSELFTESTLOGEXT>(pLog, 0);
   const unsigned short usVersion = bExtended ? first07.ucRevision : first06.usRevision;
   const unsigned short usIndex = bExtended ? first07.usDescriptorIndex : first06.ucIndex;
-  Append(out, "%-15s : %hu\n%-15s : %hu\n", "Version", usVersion, "LOG ENTRY COUNT", usIndex);
+  out += FormatText("%-15s : %hu\n%-15s : %hu\n", "Version", usVersion, "LOG ENTRY COUNT", usIndex);
   if (usIndex == 0) return out;
-  Append(out, "%-11s %-15s %-10s %-10s %-10s\n", "FAILING LBA", "Timestamp (UTC)", "LBA", "Status", "CHECKPOINT");
+  out += FormatText("%-11s %-15s %-10s %-10s %-10s\n", "FAILING LBA", "Timestamp (UTC)", "LBA", "Status", "CHECKPOINT");
   const auto row = [&](uint64_t ullLBA, unsigned short usTime, uint8_t ucLBA, uint8_t ucStatus, uint8_t ucCheck) {
-    Append(out, "%-11llu %-15hu %-10hhu %-10hhu %-10hhu \n", static_cast<unsigned long long>(ullLBA), usTime, ucLBA,
-           ucStatus, ucCheck);
+    out += FormatText("%-11llu %-15hu %-10hhu %-10hhu %-10hhu \n", static_cast<unsigned long long>(ullLBA), usTime,
+                      ucLBA, ucStatus, ucCheck);
   };
   WalkPages(nSize, usIndex, bExtended ? 19 : 21, [&](int p, int e) {
     if (bExtended) {
