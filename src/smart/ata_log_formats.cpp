@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/format_text.h"
+#include "smart/smart_rows.h"
 
 namespace {
 
@@ -62,45 +63,57 @@ void FormatExtendedEntry(const SMARTLOGENTRYEXT& entry, std::string& out) {
                     err.ucExtendedError[1], err.ucExtendedError[2], err.ucExtendedError[3], err.ucExtendedError[4]);
 }
 
-void JsonExtendedEntry(const SMARTLOGENTRYEXT& entry, cJSON* pArray) {
-  for (const CMDDATASTRUCTUREEXT& cmd : entry.CmdData) {
-    cJSON* p = cJSON_CreateObject();
-    cJSON_AddStringToObject(p, "dataStructure", "command");
-    AddNumber(p, "deviceControl", cmd.ucDevCtl);
-    AddNumber(p, "feature7_0", cmd.ucFeatureLo);
-    AddNumber(p, "feature15_8", cmd.ucFeatureHi);
-    AddNumber(p, "sectorCount7_0", cmd.ucCountLo);
-    AddNumber(p, "sectorCount15_8", cmd.ucCountHi);
-    AddNumber(p, "lba7_0", cmd.ucLBA0);
-    AddNumber(p, "lba15_8", cmd.ucLBAM8);
-    AddNumber(p, "lba23_16", cmd.ucLBA16);
-    AddNumber(p, "lba31_24", cmd.ucLBA24);
-    AddNumber(p, "lba39_32", cmd.ucLBA32);
-    AddNumber(p, "lba47_40", cmd.ucLBA40);
-    AddNumber(p, "device", cmd.ucDevice);
-    AddNumber(p, "content", cmd.ucCommand);
-    AddNumber(p, "timeStamp", cmd.uiTimeStamp);
-    cJSON_AddItemToArray(pArray, p);
-  }
-  const ERRORDATASTRUCTUREEXT& err = entry.ErrorData;
+// The JSON members of the command and error data structures, in the order shown.
+#define C(name, field) SMART_FIELD(name, CMDDATASTRUCTURE, field, SMART_VALUE_U64, nullptr)
+const SMART_FIELD_ROW kCommandFields[] = {
+    C("transportSpec", ucTransport), C("feature", ucFeature), C("sectorCount", ucCount), C("lba7_0", ucLBALo),
+    C("lba15_8", ucLBAMid), C("lba23_16", ucLBAHi), C("device", ucDevice), C("content", ucCommand),
+    C("timeStamp", uiTimeStamp),
+};
+#undef C
+
+#define E(name, field) SMART_FIELD(name, ERRORDATASTRUCTURE, field, SMART_VALUE_U64, nullptr)
+const SMART_FIELD_ROW kErrorFields[] = {
+    E("errors", ucError), E("sectorCount", ucCount), E("lba7_0", ucLBALo), E("lba15_8", ucLBAMid),
+    E("lba23_16", ucLBAHi), E("device", ucDevice), E("status", ucStatus), E("state", ucState),
+    E("timeStamp", usLifeTimeStamp),
+};
+#undef E
+
+#define C(name, field) SMART_FIELD(name, CMDDATASTRUCTUREEXT, field, SMART_VALUE_U64, nullptr)
+const SMART_FIELD_ROW kExtendedCommandFields[] = {
+    C("deviceControl", ucDevCtl), C("feature7_0", ucFeatureLo), C("feature15_8", ucFeatureHi),
+    C("sectorCount7_0", ucCountLo), C("sectorCount15_8", ucCountHi), C("lba7_0", ucLBA0), C("lba15_8", ucLBAM8),
+    C("lba23_16", ucLBA16), C("lba31_24", ucLBA24), C("lba39_32", ucLBA32), C("lba47_40", ucLBA40),
+    C("device", ucDevice), C("content", ucCommand), C("timeStamp", uiTimeStamp),
+};
+#undef C
+
+#define E(name, field) SMART_FIELD(name, ERRORDATASTRUCTUREEXT, field, SMART_VALUE_U64, nullptr)
+const SMART_FIELD_ROW kExtendedErrorFields[] = {
+    E("transportSpec", ucTransportSpecific), E("errors", ucError), E("sectorCount7_0", ucCountLo),
+    E("sectorCount15_8", ucCountHi), E("lba7_0", ucLBA0), E("lba15_8", ucLBAM8), E("lba23_16", ucLBA16),
+    E("lba31_24", ucLBA24), E("lba39_32", ucLBA32), E("lba47_40", ucLBA40), E("device", ucDevice),
+    E("status", ucStatus), E("state", ucState), E("timeStamp", usLifeTimeStamp),
+};
+#undef E
+
+// One data structure of an error log entry as a JSON object in pArray: its
+// kind, then the fields of the table read from the record.
+template <typename Record, size_t N>
+cJSON* AddDataStructure(cJSON* pArray, const char* strKind, const Record& record, const SMART_FIELD_ROW (&fields)[N]) {
   cJSON* p = cJSON_CreateObject();
-  cJSON_AddStringToObject(p, "dataStructure", "error");
-  AddNumber(p, "transportSpec", err.ucTransportSpecific);
-  AddNumber(p, "errors", err.ucError);
-  AddNumber(p, "sectorCount7_0", err.ucCountLo);
-  AddNumber(p, "sectorCount15_8", err.ucCountHi);
-  AddNumber(p, "lba7_0", err.ucLBA0);
-  AddNumber(p, "lba15_8", err.ucLBAM8);
-  AddNumber(p, "lba23_16", err.ucLBA16);
-  AddNumber(p, "lba31_24", err.ucLBA24);
-  AddNumber(p, "lba39_32", err.ucLBA32);
-  AddNumber(p, "lba47_40", err.ucLBA40);
-  AddNumber(p, "device", err.ucDevice);
-  AddNumber(p, "status", err.ucStatus);
-  AddNumber(p, "state", err.ucState);
-  AddNumber(p, "timeStamp", err.usLifeTimeStamp);
-  AddExtendedError(p, err.ucExtendedError);
+  cJSON_AddStringToObject(p, "dataStructure", strKind);
+  const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&record);
+  for (const SMART_FIELD_ROW& field : fields) AddNumber(p, field.strName, ReadSmartField(pBytes, field).ullLower);
   cJSON_AddItemToArray(pArray, p);
+  return p;
+}
+
+void JsonExtendedEntry(const SMARTLOGENTRYEXT& entry, cJSON* pArray) {
+  for (const CMDDATASTRUCTUREEXT& cmd : entry.CmdData) AddDataStructure(pArray, "command", cmd, kExtendedCommandFields);
+  cJSON* p = AddDataStructure(pArray, "error", entry.ErrorData, kExtendedErrorFields);
+  AddExtendedError(p, entry.ErrorData.ucExtendedError);
 }
 
 // Calls fn(page, entry index) for every entry shown in the walk.
@@ -188,34 +201,9 @@ cJSON* JsonSMARTCommonErrorLog(const SMARTERRORLOG* pLog) {
   cJSON* pArray = cJSON_AddArrayToObject(pMember, "logDataStructures");
   if (uCount == 0) return pMember;
   for (const SMARTLOGENTRY& entry : pLog->ErrorLogEntry) {
-    for (const CMDDATASTRUCTURE& cmd : entry.CmdData) {
-      cJSON* p = cJSON_CreateObject();
-      cJSON_AddStringToObject(p, "dataStructure", "command");
-      AddNumber(p, "transportSpec", cmd.ucTransport);
-      AddNumber(p, "feature", cmd.ucFeature);
-      AddNumber(p, "sectorCount", cmd.ucCount);
-      AddNumber(p, "lba7_0", cmd.ucLBALo);
-      AddNumber(p, "lba15_8", cmd.ucLBAMid);
-      AddNumber(p, "lba23_16", cmd.ucLBAHi);
-      AddNumber(p, "device", cmd.ucDevice);
-      AddNumber(p, "content", cmd.ucCommand);
-      AddNumber(p, "timeStamp", cmd.uiTimeStamp);
-      cJSON_AddItemToArray(pArray, p);
-    }
-    const ERRORDATASTRUCTURE& err = entry.ErrorData;
-    cJSON* p = cJSON_CreateObject();
-    cJSON_AddStringToObject(p, "dataStructure", "error");
-    AddNumber(p, "errors", err.ucError);
-    AddNumber(p, "sectorCount", err.ucCount);
-    AddNumber(p, "lba7_0", err.ucLBALo);
-    AddNumber(p, "lba15_8", err.ucLBAMid);
-    AddNumber(p, "lba23_16", err.ucLBAHi);
-    AddNumber(p, "device", err.ucDevice);
-    AddNumber(p, "status", err.ucStatus);
-    AddNumber(p, "state", err.ucState);
-    AddNumber(p, "timeStamp", err.usLifeTimeStamp);
-    AddExtendedError(p, err.ExtendedError);
-    cJSON_AddItemToArray(pArray, p);
+    for (const CMDDATASTRUCTURE& cmd : entry.CmdData) AddDataStructure(pArray, "command", cmd, kCommandFields);
+    cJSON* p = AddDataStructure(pArray, "error", entry.ErrorData, kErrorFields);
+    AddExtendedError(p, entry.ErrorData.ExtendedError);
   }
   return pMember;
 }
