@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/buffer_utils.h"
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-struct RecordDeleter {
-  void operator()(COMMONVARIABLES* pRecord) const { free(pRecord); }
-};
-typedef std::unique_ptr<COMMONVARIABLES, RecordDeleter> RECORD_PTR;
+typedef std::unique_ptr<COMMONVARIABLES, FreeDeleter> RECORD_PTR;
 
 // Releases what the run holds on every way out: the drive table and the
 // output file.
