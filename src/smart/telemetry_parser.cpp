@@ -245,11 +245,8 @@ void PrintStructuredAreas(Report& r) {
 }
 
 bool HasStructuredLayout(DRIVE_TYPE eDriveType, DRIVE_MODEL eModel) {
-  static const DRIVE_MODEL kModels[] = {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, RK710, S3W50, JV880};
-  if (eDriveType != SATA) return false;
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
+  return eDriveType == SATA &&
+         IsModelOneOf(eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, RK710, S3W50, JV880});
 }
 
 }  // namespace
