@@ -1,12 +1,12 @@
 #include "smart/smart_command.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/prompts.h"
 #include "cli/run_globals.h"
+#include "cmdset/ata_commands.h"
 #include "record/drive_info.h"
 #include "smart/self_test_runners.h"
 #include "smart/smart_attribute_values.h"
@@ -44,14 +44,9 @@ QPX_STATUS RunSelfTestBranch(PCOMMONVARIABLES pCommon) {
 
 QPX_STATUS RunSelectiveBranch(PCOMMONVARIABLES pCommon) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
-  // Words 100-103 of the identify data, word 100 least significant (the
-  // words are unaligned in the packed record).
-  uint16_t words[4];
-  memcpy(words, reinterpret_cast<const uint8_t*>(pDrive->SataDriveInfo.usIdentifyData) + 200, sizeof words);
-  const unsigned long long llSectors = static_cast<unsigned long long>(words[0]) |
-                                       static_cast<unsigned long long>(words[1]) << 16 |
-                                       static_cast<unsigned long long>(words[2]) << 32 |
-                                       static_cast<unsigned long long>(words[3]) << 48;
+  // Words 100-103 of the identify data, word 100 least significant.
+  unsigned long long llSectors = 0;
+  for (int nWord = 103; nWord >= 100; nWord--) llSectors = (llSectors << 16) | StoredIdentifyWord(pDrive, nWord);
   uint64_t* bounds[] = {&pCommon->ullStartingLBATestSpan1, &pCommon->ullEndngLBATestSpan1,
                         &pCommon->ullStartingLBATestSpan2, &pCommon->ullEndngLBATestSpan2,
                         &pCommon->ullStartingLBATestSpan3, &pCommon->ullEndngLBATestSpan3,
