@@ -12,6 +12,7 @@
 #include "record/drive_info.h"
 #include "record/nvme_vendor_smart_layouts.h"
 #include "smart/smart_json_state.h"
+#include "smart/smart_rows.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ UNIFIED_SATA_SMART_ATTRIBUTE_ENTRY Entry(const unsigned char* pBuffer, int i) {
 unsigned long long AssertCounter(uint64_t raw, int n) { return (raw >> (16 * n)) & 0xFFFF; }
 const char* const kAssertNames[] = {"Release Asserts", "Debug Asserts", "Total FW Asserts"};
 
-void Print(FILE* fp, const char* text) {
-  if (fp)
-    fputs(text, fp);
-  else
-    DisplayResultCommon(text, gbIsSuppressSet, gfp);
-}
-
 // The whole log in a new buffer, or the failure status.
 int ReadUnifiedLog(PDRIVE_INFO pDrive, std::unique_ptr<unsigned char[]>* pBuffer, int* pnSize) {
   *pnSize = 0;
@@ -65,7 +59,7 @@ int ReadUnifiedLog(PDRIVE_INFO pDrive, std::unique_ptr<unsigned char[]>* pBuffer
 void ParseUnifiedSMARTLog(const unsigned char* pBuffer, int nBufferSize, FILE* fp) {
   char line[1024];
   snprintf(line, sizeof line, " %-5s%-50s %-6s %-6s %-15s\n\n", "ID", "Attribute Name", "VALUE", "WORST", "RAW_DATA");
-  Print(fp, line);
+  PrintSmartTextRow(fp, line);
   const int n = EntryCount(pBuffer, nBufferSize);
   for (int i = 0; i < n; ++i) {
     const UNIFIED_SATA_SMART_ATTRIBUTE_ENTRY e = Entry(pBuffer, i);
@@ -75,19 +69,19 @@ void ParseUnifiedSMARTLog(const unsigned char* pBuffer, int nBufferSize, FILE* f
       for (int k = 0; k < 3; ++k) {
         snprintf(line, sizeof line, " %-4X %-50s %-6d %-6d %-15llu\n", id, kAssertNames[k], e.ucValue, e.ucWorst,
                  AssertCounter(e.ullDataValue, k));
-        Print(fp, line);
+        PrintSmartTextRow(fp, line);
       }
     } else if (id == kHoldupFailureId) {
       snprintf(line, sizeof line, " %-4X %-50s %-6d %-6d %-15llu\n      %-30s\n", id, "Power Holdup Circuit Failure or",
                e.ucValue, e.ucWorst, static_cast<unsigned long long>(e.ullDataValue),
                "Security Locked for Flush Fail Detected (JXE)");
-      Print(fp, line);
+      PrintSmartTextRow(fp, line);
     } else {
       char name[256];
       GetUnifiedSMARTAttributeString(id, 255, name);
       snprintf(line, sizeof line, " %-4X %-50s %-6d %-6d %-15llu\n", id, name, e.ucValue, e.ucWorst,
                static_cast<unsigned long long>(e.ullDataValue));
-      Print(fp, line);
+      PrintSmartTextRow(fp, line);
     }
   }
 }
