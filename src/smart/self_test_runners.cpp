@@ -27,21 +27,6 @@ QPX_STATUS Block(QPX_STATUS eStatus, const char* strText) {
   return eStatus;
 }
 
-struct SATA_TEXTS {
-  const char* strSuccess;
-  const char* strFailure;
-};
-const SATA_TEXTS kSataTexts[] = {
-    {"SMART Short Self-Test Completed successfully", "Failed to run SMART Short Self-Test"},
-    {"SMART Extended Self-Test completed successfully", "Failed to run SMART Extended Self-Test"},
-    {"SMART Conveyance Self-Test completed successfully", "Failed to run SMART Conveyance Self-Test"},
-    {"SMART Short Self-Test captive mode completed successfully", "Failed to run SMART Short Self-Test captive mode"},
-    {"SMART Extended Self-Test captive mode completed successfully",
-     "Failed to run SMART Extended Self-Test captive mode"},
-    {"SMART Conveyance Self-Test captive mode completed successfully",
-     "Failed to run SMART Conveyance Self-Test captive mode"},
-};
-
 struct SAS_TEXTS {
   const char* strNotice;
   const char* strSuccess;
@@ -73,20 +58,23 @@ int MostRecentResult(const unsigned char* pPage) {
 QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
   const int t = static_cast<int>(eSmartSelfTestType);
   if (t < 0 || t > 5) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-  const SATA_TEXTS& texts = kSataTexts[t];
+  // The status block carries the type's success or failure text.
+  const auto block = [&](QPX_STATUS eResult) {
+    return DisplaySmartSelfTestStatusMessage(eResult, eSmartSelfTestType, eResult == QPX_STATUS_SUCCESS, gpQuveraDrive);
+  };
   SMARTDATA smartData{};
   QPX_STATUS eStatus = GetSMARTReadDataStructure(gpQuveraDrive, &smartData);
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage("RunSMARTSelfTestCLI", LOGLEVEL_ERROR, "GetSMARTReadDataStructure failed, drive %s, Error - %d",
                DeviceName(), eStatus);
-    return Block(eStatus, texts.strFailure);
+    return block(eStatus);
   }
   unsigned int uiMinutes = 0;
   eStatus = GetSMARTTestPollingTime(gpQuveraDrive, t, &smartData, &uiMinutes);
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage("RunSMARTSelfTestCLI", LOGLEVEL_ERROR, "GetSMARTTestPollingTime failed, drive %s, Error - %d",
                DeviceName(), eStatus);
-    return Block(eStatus, texts.strFailure);
+    return block(eStatus);
   }
   const uint32_t uiSeconds = uiMinutes * 60u;
   char line[512];
@@ -102,7 +90,7 @@ QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
                  DeviceName(), eStatus);
   }
   dots.Stop();
-  return Block(eStatus, eStatus == QPX_STATUS_SUCCESS ? texts.strSuccess : texts.strFailure);
+  return block(eStatus);
 }
 
 QPX_STATUS RunSASSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
