@@ -113,17 +113,17 @@ bool MeetsManageModelRule(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d, QPX
     case SSD_SANITIZE_FREEZE_LOCK_FLAG:
       return d.eType == SATA && d.eModel != UNSUPPORTED_MODEL;
     case SSD_FAST_CRLC: case SSD_CLEAR_CRLC:
-      return bIsNvme && (IsModelInRange(d.eModel, P4J30ECO, P4J30PRO) ||
-                         IsModelOneOf(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}));
+      return bIsNvme && (IsModelInRanges(d.eModel, {{P4J30ECO, P4J30PRO}}) ||
+                         IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}));
     case SSD_PMIC: case SSD_PMIC_REG:
-      return bIsNvme && IsModelInRange(d.eModel, P4J30ECO, P4J30PRO);
+      return bIsNvme && IsModelInRanges(d.eModel, {{P4J30ECO, P4J30PRO}});
     case SSD_POWER_MANAGE:
-      if (bIsNvme && IsModelOneOf(d.eModel, {P8M60MAX, P8M60PRO})) {
+      if (bIsNvme && IsModelInRanges(d.eModel, {P8M60MAX, P8M60PRO})) {
         if (ValidateNVMEPowerLimit(pRecord->ulPowerLimit) != 0) *pStatus = QPX_STATUS_INVALID_PARAMETER;
         return true;
       }
-      if (bIsNvme && (IsModelInRange(d.eModel, P8P70ECO, P8P70PRO) ||
-                      IsModelOneOf(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}))) {
+      if (bIsNvme && (IsModelInRanges(d.eModel, {{P8P70ECO, P8P70PRO}}) ||
+                      IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}))) {
         if (pRecord->ulPowerLimit != 0 && (pRecord->ulPowerLimit < 10 || pRecord->ulPowerLimit > 25)) {
           *pStatus = PrintAndAnswer(
               "Invalid Power Limit value. The valid values are 0 and any value between 10 to 25\n",
@@ -133,7 +133,7 @@ bool MeetsManageModelRule(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d, QPX
       }
       return false;
     case SSD_POWER_STATE:
-      if (!bIsNvme || IsModelOneOf(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return false;
+      if (!bIsNvme || IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return false;
       if (ValidateNVMEPowerState(pRecord->ulPowerLimit, d.pDrive->NVMEDriveInfo.ucNPSS) != 0) {
         *pStatus = QPX_STATUS_INVALID_PARAMETER;
       }
@@ -159,8 +159,8 @@ QPX_STATUS DispatchManageSata(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d)
     default:  // the TCG activation (10) is refused with every other sub-command
       return Refuse();
   }
-  if (eSub == SSD_WRITE_PROTECT_FLAG && IsModelOneOf(d.eModel, {RK130, RK350})) return Refuse();
-  if (eSub == SSD_RESTART_FIRM && IsModelOneOf(d.eModel, {RK130, RK280, RK350, RK593, RK594})) return Refuse();
+  if (eSub == SSD_WRITE_PROTECT_FLAG && IsModelInRanges(d.eModel, {RK130, RK350})) return Refuse();
+  if (eSub == SSD_RESTART_FIRM && IsModelInRanges(d.eModel, {RK130, RK280, RK350, RK593, RK594})) return Refuse();
   if ((eSub == SSD_CHANGE_OP || eSub == SSD_CHANGE_OP_GB) && d.pDrive->SataDriveInfo.bUSBSATADevice) {
     return Refuse();
   }
@@ -230,8 +230,8 @@ QPX_STATUS DispatchManage(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d) {
 
 // NVMe models whose firmware command goes through the slot and package rules.
 bool IsFirmwareSlotModel(DRIVE_MODEL eModel) {
-  return IsModelInRange(eModel, P8P70ECO, P8P70PRO) || IsModelInRange(eModel, P4J30ECO, P4J30PRO) ||
-         IsModelOneOf(eModel, {P8S90PRO, P8S90MAX, P8S90ECO});
+  return IsModelInRanges(eModel, {{P8P70ECO, P8P70PRO}}) || IsModelInRanges(eModel, {{P4J30ECO, P4J30PRO}}) ||
+         IsModelInRanges(eModel, {P8S90PRO, P8S90MAX, P8S90ECO});
 }
 
 QPX_STATUS DispatchFirmware(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d) {
@@ -431,7 +431,7 @@ QPX_STATUS DispatchNamespaces(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d)
   }
   if (pRecord->eNSFlag == FORMAT_NAMESPACE) {
     if (pRecord->bProtectionInfoLoc || pRecord->bMetaDataSettings) return Refuse();
-    if (pRecord->bResize && !IsModelOneOf(d.eModel, {P8M60MAX, P8M60PRO})) return Refuse();
+    if (pRecord->bResize && !IsModelInRanges(d.eModel, {P8M60MAX, P8M60PRO})) return Refuse();
   }
   if (pRecord->eNSFlag == SELFTEST_NAMESPACE) {
     NVME_DST_TYPE eKind;
@@ -448,7 +448,7 @@ QPX_STATUS DispatchNamespaces(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d)
                             static_cast<QPX_STATUS>(nStatus));
     }
   }
-  if (pRecord->bSLCNS && !IsModelOneOf(d.eModel, {P3H30, P1U70IT})) return Refuse();
+  if (pRecord->bSLCNS && !IsModelInRanges(d.eModel, {P3H30, P1U70IT})) return Refuse();
   return DisplayManageNameSpaceOption(pRecord);
 }
 

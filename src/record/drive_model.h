@@ -140,15 +140,3 @@ inline bool IsModelInRanges(DRIVE_MODEL eModel, const MODEL_SPAN (&ranges)[N]) {
         if (eModel >= r.eFirst && eModel <= r.eLast) return true;
     return false;
 }
-
-// True when eModel is one of the listed models.
-inline bool IsModelOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> models) {
-  for (DRIVE_MODEL m : models)
-    if (m == eModel) return true;
-  return false;
-}
-
-// True when eModel's number lies from eFirst to eLast (both included).
-inline bool IsModelInRange(DRIVE_MODEL eModel, DRIVE_MODEL eFirst, DRIVE_MODEL eLast) {
-  return eModel >= eFirst && eModel <= eLast;
-}

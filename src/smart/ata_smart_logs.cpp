@@ -104,14 +104,14 @@ QPX_STATUS ShowCommonErrorLog(const LOG_TEXTS& texts, bool bJson, cJSON* pDocume
 // direct SATA (t10) connection.
 bool IsExtendedErrorLogRefusedOnT10(const DRIVE_INFO* pDrive) {
   if (pDrive->eDriveType != SATA || !strstr(pDrive->strDriveId, "/vmfs/devices/disks/t10.ATA")) return false;
-  return IsModelOneOf(pDrive->eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, S6N30ECO, S6N30PRO,
+  return IsModelInRanges(pDrive->eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, S6N30ECO, S6N30PRO,
                                        S6N30MAX, S6N31, S6N32, RK710, S3W50, JV880, S6T50MAX, S6T50PRO, S6T50BOOT,
                                        S6V80MAX, S6V80PRO, S6V80BOOT});
 }
 
 // Models that keep only the directory and the self-test logs in the dump.
 bool HasNoErrorLogsInDump(const DRIVE_INFO* pDrive) {
-  return pDrive->eDriveType == SATA && IsModelOneOf(pDrive->eModel, {RK590, RK591, RK592, RK593, RK594, DASK1});
+  return pDrive->eDriveType == SATA && IsModelInRanges(pDrive->eModel, {RK590, RK591, RK592, RK593, RK594, DASK1});
 }
 
 // The member written for a controller that is not in AHCI mode.

@@ -41,11 +41,11 @@ bool IsCustomer(DRIVE_CUSTOMER c, std::initializer_list<DRIVE_CUSTOMER> customer
 bool IsSmiModel(DRIVE_MODEL m) { return m == RK130 || m == RK280; }
 // Models whose attribute 211 is the integrity scan count.
 bool IsIntegrityScanModel(DRIVE_MODEL m) {
-  return IsModelInRange(m, S6K20ECO, S6K20MAX) || IsModelInRange(m, S6N30ECO, S6N30MAX) ||
-         IsModelInRange(m, S6T50MAX, S6T50BOOT);
+  return IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) || IsModelInRanges(m, {{S6N30ECO, S6N30MAX}}) ||
+         IsModelInRanges(m, {{S6T50MAX, S6T50BOOT}});
 }
 // Models 1015, 1018, 1019 and 1030-1032.
-bool IsGroupM(DRIVE_MODEL m) { return IsModelOneOf(m, {JV470, S3R60, S3R80}) || IsModelInRange(m, RK710, JV880); }
+bool IsGroupM(DRIVE_MODEL m) { return IsModelInRanges(m, {JV470, S3R60, S3R80, {RK710, JV880}}); }
 
 const uint8_t* Bytes(const SATA_SMART_ATTRIBUTE& a) { return reinterpret_cast<const uint8_t*>(&a); }
 
@@ -70,17 +70,17 @@ std::string DataText(const SATA_SMART_ATTRIBUTE& a, DRIVE_MODEL m, DRIVE_CUSTOME
   const unsigned long long raw = RawValue(a, IsSmiModel(m));
   const char* strRawFormat = raw > 9999 ? "%llu\t%s\n" : "%llu\t\t%s\n";
   if (id == 242 && !IsSmiModel(m) && m != RK350 && !IsCustomer(c, {VARN, ZORVEK}) &&
-      !(IsModelInRange(m, S6K20ECO, S6K20MAX) && IsCustomer(c, {UZR, JXI})) &&
-      !(IsModelOneOf(m, {S3R60, S3R80, S3W50}) && c == JXI))
+      !(IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) && IsCustomer(c, {UZR, JXI})) &&
+      !(IsModelInRanges(m, {S3R60, S3R80, S3W50}) && c == JXI))
     return FormatText("%d\t\t%s\n", static_cast<uint8_t>(100 - a.ucValue), strLegend);
   if (id == 190 || id == 194 || id == 231) {
     if (m == K260) return FormatText("N/A\t\t%s\n", strLegend);
     if (m == RK350 || m == RK280) return FormatText("%d\t\t%s\n", LowestRawByte(a), strLegend);
     return FormatText("%d\t\t%s\n", RawWord(a, 0), strLegend);
   }
-  if ((id == 238 && IsModelOneOf(m, {S3R60, S3W50}) && c == VARN) ||
-      (id == 202 && (IsModelOneOf(m, {JV470, JV620}) || IsModelInRange(m, S3R60, RK350) ||
-                     IsModelInRange(m, RK710, DASK1))) ||
+  if ((id == 238 && IsModelInRanges(m, {S3R60, S3W50}) && c == VARN) ||
+      (id == 202 && (IsModelInRanges(m, {JV470, JV620}) || IsModelInRanges(m, {{S3R60, RK350}}) ||
+                     IsModelInRanges(m, {{RK710, DASK1}}))) ||
       (id == 201 && m == S3W50 && c == JXI))
     return FormatText("%u\t\t%s\n", a.ucValue, strLegend);
   if (id == 210) return FormatText(strRawFormat, raw, "TUs successfully recovered by");
@@ -133,13 +133,13 @@ NAME_PARTS NameParts(int id, DRIVE_MODEL m, DRIVE_CUSTOMER c, const std::string&
     case 225:
     case 246:
       if (m == RK280) return {name, "", nullptr};
-      if (IsModelInRange(m, S6K20ECO, S6K20MAX) && !IsCustomer(c, {JXA, ZORVEK, VARN, UZA, UZR}))
+      if (IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) && !IsCustomer(c, {JXA, ZORVEK, VARN, UZA, UZR}))
         return {"Cumulative Host Sectors", "Written", k5};
       return {"Cumulative Host Write ", "Sector Count", k5};
     case 244:
       return {"ECC Cumulative Threshold", " Events", k4};
     case 245:
-      if (IsSmiModel(m) || (IsModelInRange(m, S6K20ECO, S6K20MAX) && c == VARN)) return {name, "", nullptr};
+      if (IsSmiModel(m) || (IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) && c == VARN)) return {name, "", nullptr};
       return {"Cumulative Programmed NAND", " Page Count", k4};
     default:
       return SplitName(name);
@@ -193,10 +193,10 @@ struct VERBOSE_ROW {
 VERBOSE_ROW VerboseRow(int id, DRIVE_MODEL m, DRIVE_CUSTOMER c) {
   const bool bGroupM = IsGroupM(m);
   const bool bGroupH = (bGroupM && !IsCustomer(c, {JXI, JXA, VARN})) ||
-                       ((IsModelInRange(m, S6K20ECO, S6K20MAX) || IsModelInRange(m, S6N30ECO, S6N32)) &&
+                       ((IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) || IsModelInRanges(m, {{S6N30ECO, S6N32}})) &&
                         !IsCustomer(c, {JXA, ZORVEK, VARN, UZA, UZR}));
-  const bool bGroupP = m == JV620 || IsModelInRange(m, RK590, JV624);
-  const bool bScanModels = IsModelOneOf(m, {RK593, RK594, DASK1});
+  const bool bGroupP = m == JV620 || IsModelInRanges(m, {{RK590, JV624}});
+  const bool bScanModels = IsModelInRanges(m, {RK593, RK594, DASK1});
   const bool bJxLong = c == JXA || (c == JXI && bGroupM);
   switch (id) {
     case 180: return {TWO_LINE, "Unused Reserved Block ", "Count"};
@@ -293,7 +293,7 @@ void ParseClientDriveSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute, FI
       PrintDataColumn(fp, id, data);
     }
     if (parts.strSecondFormat && !parts.strSecond.empty()) Print(fp, parts.strSecondFormat, parts.strSecond.c_str());
-    if ((id == 190 || id == 194) && !IsSmiModel(eModel) && !IsModelOneOf(eModel, {RK350, RK593, RK594, DASK1})) {
+    if ((id == 190 || id == 194) && !IsSmiModel(eModel) && !IsModelInRanges(eModel, {RK350, RK593, RK594, DASK1})) {
       char derived[kTextSize + 1];
       GetClientDriveSATA_SMART_ATTRIBUTELegend(id + 100, kTextSize, derived, eModel, customerName);
       const std::string text =
@@ -383,16 +383,16 @@ void ParseClientDriveJsonSmartValues(const SATA_SMART_ATTRIBUTE* pSmartAttribute
     const bool bTemperature = id == 190 || id == 194;
     unsigned long long value = RawValue(a, false);
     if (id == 242 && !IsSmiModel(m) && !IsCustomer(c, {VARN, ZORVEK}) &&
-        !(IsModelInRange(m, S6K20ECO, S6K20MAX) && IsCustomer(c, {UZR, JXI})) &&
-        !(IsModelOneOf(m, {S3R60, S3R80, S3W50}) && c == JXI))
+        !(IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) && IsCustomer(c, {UZR, JXI})) &&
+        !(IsModelInRanges(m, {S3R60, S3R80, S3W50}) && c == JXI))
       value = static_cast<uint8_t>(100 - a.ucValue);
     else if (bTemperature && m == RK280)
       value = LowestRawByte(a);
     else if (bTemperature)
       value = RawWord(a, 0);
-    else if ((id == 238 && IsModelOneOf(m, {S3R60, S3W50}) && c == VARN) ||
-             (id == 202 && (IsModelOneOf(m, {JV470, JV620}) || IsModelInRange(m, S3R60, RK350) ||
-                            IsModelInRange(m, RK710, RK591) || IsModelInRange(m, JV621, DASK1))))
+    else if ((id == 238 && IsModelInRanges(m, {S3R60, S3W50}) && c == VARN) ||
+             (id == 202 && (IsModelInRanges(m, {JV470, JV620}) || IsModelInRanges(m, {{S3R60, RK350}}) ||
+                            IsModelInRanges(m, {{RK710, RK591}}) || IsModelInRanges(m, {{JV621, DASK1}}))))
       value = a.ucValue;
     cJSON* attr = cJSON_CreateObject();
     cJSON_AddItemToObject(attr, "Attribute Name", cJSON_CreateString((std::string(" ") + (strFixed ? strFixed : name)).c_str()));

@@ -246,7 +246,7 @@ void PrintStructuredAreas(Report& r) {
 
 bool HasStructuredLayout(DRIVE_TYPE eDriveType, DRIVE_MODEL eModel) {
   return eDriveType == SATA &&
-         IsModelOneOf(eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, RK710, S3W50, JV880});
+         IsModelInRanges(eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, RK710, S3W50, JV880});
 }
 
 }  // namespace
