@@ -13,6 +13,7 @@
 #include "drive/mount_check.h"
 #include "drive/nvme_namespace_paths.h"
 #include "drive/sata_erase.h"
+#include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
 #include "manage/erase_operations.h"
 #include "transport/device_handle.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr QPX_STATUS kNorEraseTcgEnabled = static_cast<QPX_STATUS>(130);
-constexpr QPX_STATUS kUserDeclined = static_cast<QPX_STATUS>(156);
 constexpr size_t kTextSize = 1024;
 
 // A check's verdict: go on, or end the command with eStatus.
@@ -295,7 +295,7 @@ QPX_STATUS DisplayFormatOption(PCOMMONVARIABLES pRecord) {
   if (check.bStop) return check.eStatus;
   QPX_STATUS eStatus;
   if (!ConfirmOperation(pDrive, pRecord)) {
-    eStatus = DisplayMessage(kUserDeclined, pRecord->eFormatFlag, 0, pDrive);
+    eStatus = DisplayMessage(QPX_STATUS_ABORTED_BY_USER, pRecord->eFormatFlag, 0, pDrive);
   } else {
     eStatus = RunOperation(pDrive, pRecord);
   }

@@ -8,6 +8,7 @@
 #include "drive/nvme_namespace_paths.h"
 #include "drive/qpx_api.h"
 #include "drive/sata_sas_discovery.h"
+#include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
 #include "manage/nvme_sanitize_wait.h"
 #include "cli/progress_dots.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr QPX_STATUS kBootDrive = static_cast<QPX_STATUS>(140);
 constexpr size_t kLineSize = 512;
 
 void PrintLine(const char* strFormat, const char* strValue) {
@@ -30,7 +30,9 @@ void PrintBlock(QPX_STATUS eStatus, PDRIVE_INFO pDrive, const char* strText) {
 
 bool IsMegaRaidMember(const DRIVE_INFO* pDrive) { return pDrive->sAvagoRaidInfo.bIsMegaRAID; }
 
-bool IsMountedOrBoot(QPX_STATUS eStatus) { return eStatus == kBootDrive || eStatus == QPX_STATUS_DRIVE_IS_MOUNTED; }
+bool IsMountedOrBoot(QPX_STATUS eStatus) {
+  return eStatus == QPX_STATUS_BOOT_DEVICE_REFUSED || eStatus == QPX_STATUS_DRIVE_IS_MOUNTED;
+}
 
 void PrintLogicalDeviceLine(const DRIVE_INFO* pDrive) {
   PrintLine("Drive is part of a logical device whose Device is %s, please unmount the RAID volume\n",
@@ -46,7 +48,7 @@ QPX_STATUS BootDriveCheck(PDRIVE_INFO pDrive) {
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to determine if drive %s is the boot drive!", pDrive->strDriveId);
   } else if (bIsBoot) {
-    eStatus = kBootDrive;
+    eStatus = QPX_STATUS_BOOT_DEVICE_REFUSED;
   }
   if (eStatus != QPX_STATUS_SUCCESS && !(IsMegaRaidMember(pDrive) && IsMountedOrBoot(eStatus))) {
     PrintLine("\nUnable to proceed on drive %s", pDrive->strDriveId);

@@ -9,11 +9,11 @@
 #include "catalogue/model_catalogue.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/customer_detection.h"
+#include "manage/command_statuses.h"
 #include "manage/updater_report.h"
 
 namespace {
 
-constexpr QPX_STATUS kStatusBadDowngrade = static_cast<QPX_STATUS>(105);  // a downgrade revision of the wrong length
 constexpr int kSlotLogSize = 512;
 constexpr int kSlotRevisionOffset = 8;
 
@@ -325,7 +325,7 @@ QPX_STATUS IsDowngradeNeeded(PDRIVE_INFO pDrive, PCOMMONINFO pClientUpdaterInfo,
   if (static_cast<int>(strlen(T)) != nLength) {
     UpdaterReport(pInfo, LOG_DISPLAY, __func__, "\nInvalid downgrade version %s, must be %d characters in length!\n", T,
                   nLength);
-    return kStatusBadDowngrade;
+    return QPX_STATUS_BAD_DOWNGRADE_REVISION;
   }
   if (pInfo->bIsForceSet) {
     *bDriveNeedsDowngrade = true;

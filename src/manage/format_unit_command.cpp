@@ -11,13 +11,11 @@
 #include "cli/run_globals.h"
 #include "drive/mount_check.h"
 #include "drive/qpx_api.h"
+#include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
 #include "cli/progress_dots.h"
 
 namespace {
-
-constexpr QPX_STATUS kUserDeclined = static_cast<QPX_STATUS>(156);
-constexpr QPX_STATUS kBootDrive = static_cast<QPX_STATUS>(140);
 
 bool IsLogicalDeviceMember(const DRIVE_INFO* pDrive) {
   return pDrive->sAvagoRaidInfo.bIsMegaRAID || pDrive->SASDriveInfo.eRAIDController == ADAPTEC;
@@ -66,7 +64,8 @@ QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES pRecord) {
   FORMAT_UNIT_REQUEST request = RequestFrom(pRecord);
   const QPX_STATUS eMounted = CheckIsDriveMounted(pDrive, -1);
   if (eMounted != QPX_STATUS_SUCCESS) {
-    if ((eMounted == kBootDrive || eMounted == QPX_STATUS_DRIVE_IS_MOUNTED) && IsLogicalDeviceMember(pDrive)) {
+    if ((eMounted == QPX_STATUS_BOOT_DEVICE_REFUSED || eMounted == QPX_STATUS_DRIVE_IS_MOUNTED) &&
+        IsLogicalDeviceMember(pDrive)) {
       snprintf(strLine, sizeof strLine,
                "Drive is part of a logical device whose Device is %s, please unmount the RAID volume\n",
                pDrive->sAvagoRaidInfo.strLDOSDev);
@@ -76,7 +75,7 @@ QPX_STATUS DisplayFormatUnitOption(PCOMMONVARIABLES pRecord) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is in mounted state!\n", pDrive->strDriveId);
     return eMounted;
   }
-  if (!Confirm(pDrive, pRecord)) return DisplayMessage(kUserDeclined, SSD_UNIT_FORMAT, 0, pDrive);
+  if (!Confirm(pDrive, pRecord)) return DisplayMessage(QPX_STATUS_ABORTED_BY_USER, SSD_UNIT_FORMAT, 0, pDrive);
   const QPX_STATUS eStatus = RunWithProgressDots([&] { return QPXFormatUnit(pDrive, &request); });
   return DisplayMessage(eStatus, SSD_UNIT_FORMAT, eStatus == QPX_STATUS_SUCCESS ? 1 : 0, pDrive);
 }

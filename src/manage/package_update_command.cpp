@@ -17,6 +17,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/mount_check.h"
+#include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
 #include "manage/package_catalogue.h"
 #include "manage/package_matching.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr char kExtractionFolder[] = "QPX_firmware";
 constexpr char kFailedText[] = "Firmware update operation failed";
-constexpr QPX_STATUS kStatusPromptDeclined = static_cast<QPX_STATUS>(156);
 constexpr char kUsage[] =
     "qpxcli -U -i <fw-folder-path> -S <firmware-slot> [ -m <model-number> | -n <device-name> ] [-v] [-j] [-J] [-r] "
     "[-s <out-filename>]\n";
@@ -307,7 +307,7 @@ QPX_STATUS DisplayClientUpdaterOption(PCOMMONVARIABLES pCommonVariables) {
   }
   PDRIVE_INFO pDeclined = nullptr;
   if (pRecord->bSASUpdateFormatUnit && !FormatPreCheck(pRecord, &sRequest, &pDeclined)) {
-    return end.End(DisplayMessage(kStatusPromptDeclined, SSD_UNIT_FORMAT, 0, pDeclined));
+    return end.End(DisplayMessage(QPX_STATUS_ABORTED_BY_USER, SSD_UNIT_FORMAT, 0, pDeclined));
   }
   end.DriverRan();
   if (pSections != nullptr)

@@ -17,6 +17,7 @@
 #include "base/file_utils.h"
 #include "drive/mount_check.h"
 #include "drive/qpx_api.h"
+#include "manage/command_statuses.h"
 #include "manage/firmware_revision.h"
 #include "manage/package_catalogue.h"
 #include "manage/package_matching.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr unsigned int kNotReadyWaitMs = 10 * 1000;
 constexpr int kNotReadyRepeats = 6;
-constexpr QPX_STATUS kStatusPromptDeclined = static_cast<QPX_STATUS>(156);
-constexpr QPX_STATUS kStatusBadDowngrade = static_cast<QPX_STATUS>(105);
-constexpr QPX_STATUS kStatusNothingToUpdate = static_cast<QPX_STATUS>(102);
 
 bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
   for (DRIVE_MODEL e : kModels)
@@ -243,9 +241,9 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
     if (bMultiStage && !pInfo->bIsForceSet) {
       bool bNeeded = false;
       const QPX_STATUS decision = IsUpdateNeeded(pDrive, pInfo, bMultiStage, &bNeeded);
-      if (decision == kStatusBadDowngrade) {
-        AddDriveResult(pInfo, pDrive, kStatusBadDowngrade, nullptr);
-        return kStatusBadDowngrade;
+      if (decision == QPX_STATUS_BAD_DOWNGRADE_REVISION) {
+        AddDriveResult(pInfo, pDrive, QPX_STATUS_BAD_DOWNGRADE_REVISION, nullptr);
+        return QPX_STATUS_BAD_DOWNGRADE_REVISION;
       }
       if (!bNeeded) {
         R = KeepFirstFailure(R, decision);
@@ -257,10 +255,10 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
       DisplayLog(pInfo, DEFAULT_ACT, strPrompt, __func__);
       DiscardPendingInput();
       if (AreYouSurePrompt() != 0) {
-        PrintErrorMessageCommon(kStatusPromptDeclined, pDrive->strDriveId,
+        PrintErrorMessageCommon(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId,
                                 "Firmware update/overwrite/downgrade/Activate operation failed",
                                 pInfo->bIsSuppressSet, pInfo->fpLog);
-        return kStatusPromptDeclined;
+        return QPX_STATUS_ABORTED_BY_USER;
       }
     }
     bAsked = true;
@@ -289,8 +287,8 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
     UpdaterReport(pInfo, DEFAULT_ACT, __func__, "\nDevice %s is up to date!\n", pLast->strDriveId);
   else
     UpdaterReport(pInfo, DEFAULT_ACT, __func__, "\nNo drives needing update discovered!\n");
-  AddRunResult(pInfo, kStatusNothingToUpdate, "No drives needing update discovered!");
-  return pInfo->eModule == KVR_JNI ? kStatusNothingToUpdate : R;
+  AddRunResult(pInfo, QPX_STATUS_NOTHING_TO_UPDATE, "No drives needing update discovered!");
+  return pInfo->eModule == KVR_JNI ? QPX_STATUS_NOTHING_TO_UPDATE : R;
 }
 
 }  // namespace

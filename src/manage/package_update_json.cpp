@@ -7,14 +7,13 @@
 #include <string>
 
 #include "base/printer.h"
+#include "manage/command_statuses.h"
 
 namespace {
 
 cJSON* gpFwUpdateResults = nullptr;
 cJSON* gpUpdateArray = nullptr;
 
-constexpr int kStatusNothingToUpdate = 102;
-constexpr int kStatusBadDowngrade = 105;
 constexpr int kStatusRevisionsUnread = 155;
 constexpr char kNothingToUpdate[] = "No drives needing update discovered!";
 
@@ -33,8 +32,8 @@ std::string EntryMessage(int Status, const char* strStatusMsg) {
     return strStatusMsg != nullptr && strstr(strStatusMsg, "Reboot") != nullptr ? strStatusMsg : "";
   if (Status >= 1 && Status <= 58) return QPXGetErrorString(Status);
   if (Status == QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED) return "Firmware update requires reboot to take effect.";
-  if (Status == kStatusNothingToUpdate) return kNothingToUpdate;
-  if (Status == kStatusBadDowngrade) return "Invalid downgrade firmware version";
+  if (Status == QPX_STATUS_NOTHING_TO_UPDATE) return kNothingToUpdate;
+  if (Status == QPX_STATUS_BAD_DOWNGRADE_REVISION) return "Invalid downgrade firmware version";
   if (Status == kStatusRevisionsUnread) return "Unable to get all drives Firmware Version.";
   return "Unknown Failure";
 }
@@ -52,7 +51,7 @@ void CreateUpdateFirmwareResultJSONArray() {
 
 void AddUpdateFirmwareResult(PDRIVE_INFO pDrive, const char* strSerialNumber, int Status, char* strStatusMsg) {
   if (gpFwUpdateResults == nullptr) return;
-  if (pDrive == nullptr && Status == kStatusNothingToUpdate) {
+  if (pDrive == nullptr && Status == QPX_STATUS_NOTHING_TO_UPDATE) {
     SetText("qpxcliErrorMessage", kNothingToUpdate);
     return;
   }
@@ -74,7 +73,7 @@ void AddUpdateFirmwareResult(PDRIVE_INFO pDrive, const char* strSerialNumber, in
   cJSON* pEntry = cJSON_CreateObject();
   if (pEntry == nullptr) return;
   const bool bPass = Status == QPX_STATUS_SUCCESS || Status == QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED ||
-                     Status == kStatusNothingToUpdate;
+                     Status == QPX_STATUS_NOTHING_TO_UPDATE;
   cJSON_AddStringToObject(pEntry, "deviceName", pDrive->strDriveId);
   cJSON_AddStringToObject(pEntry, "serialNumber", strSerialNumber != nullptr ? strSerialNumber : "");
   cJSON_AddStringToObject(pEntry, "firmwareVersion", pDrive->strFirmwareRev);

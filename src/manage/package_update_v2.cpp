@@ -20,6 +20,7 @@
 #include "drive/capacity_part_number.h"
 #include "drive/model_detection_sata_sas.h"
 #include "drive/mount_check.h"
+#include "manage/command_statuses.h"
 #include "manage/firmware_revision.h"
 #include "manage/package_matching.h"
 #include "manage/package_update_drivers.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr QPX_STATUS kStatusNothingToUpdate = static_cast<QPX_STATUS>(102);
-constexpr QPX_STATUS kStatusPromptDeclined = static_cast<QPX_STATUS>(156);
 constexpr size_t kRevisionSize = sizeof(DRIVE_INFO::strFirmwareRev);
 
 bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
@@ -279,10 +278,10 @@ bool AskOnce(RUN_STATE* pRun) {
   DisplayLog(pInfo, DEFAULT_ACT, pRun->strPrompt, "CheckForUpdates");
   DiscardPendingInput();
   if (AreYouSurePrompt() == 0) return true;
-  PrintErrorMessageCommon(kStatusPromptDeclined, nullptr,
+  PrintErrorMessageCommon(QPX_STATUS_ABORTED_BY_USER, nullptr,
                           "Firmware update/overwrite/downgrade/Activate operation failed", pInfo->bIsSuppressSet,
                           pInfo->fpLog);
-  pRun->S = kStatusPromptDeclined;
+  pRun->S = QPX_STATUS_ABORTED_BY_USER;
   pRun->bDeclined = true;
   return false;
 }
@@ -390,10 +389,10 @@ void ReportNothingToUpdate(RUN_STATE* pRun) {
   else
     UpdaterReport(pInfo, LOG_DISPLAY, "CheckForUpdates",
                   "\nNo drives needing update found. Use Verbose (-v) Sub-option to get detail information.\n");
-  pRun->S = kStatusNothingToUpdate;
+  pRun->S = QPX_STATUS_NOTHING_TO_UPDATE;
   if (!pInfo->bIsJSONConsoleSet) return;
   char strText[] = "No drives needing update discovered!";
-  AddUpdateFirmwareResult(nullptr, nullptr, kStatusNothingToUpdate, strText);
+  AddUpdateFirmwareResult(nullptr, nullptr, QPX_STATUS_NOTHING_TO_UPDATE, strText);
 }
 
 QPX_STATUS Finish(RUN_STATE* pRun) {
