@@ -16,7 +16,7 @@ QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const 
   return ReportDriveResult(gpQuveraDrive, eStatus, strSuccess, strFailure);
 }
 
-bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive) {
+bool IsLimitedHostDriver(const DRIVE_INFO* pDrive) {
   const NVME_DRIVER_TYPE eDriver = pDrive->NVMEDriveInfo.eDriverType;
   return pDrive->eDriveType == NVME && (eDriver == WINDOWS10_INBOX_DRIVER || eDriver == INTEL_RST_DRIVER);
 }

@@ -11,9 +11,10 @@ QPX_STATUS ReportManageResult(QPX_STATUS eStatus, const char* strSuccess, const 
 QPX_STATUS ReportDriveResult(const DRIVE_INFO* pDrive, QPX_STATUS eStatus, const char* strSuccess,
                              const char* strFailure);
 
-// True for an NVMe drive on a driver without the Set Features pass-through
-// (the Windows 10 inbox and the Intel RST drivers).
-bool IsDriverWithoutSetFeatures(const DRIVE_INFO* pDrive);
+// True for an NVMe drive on a driver that passes neither Set Features nor
+// namespace formatting and creation (the Windows 10 inbox and the Intel RST
+// drivers).
+bool IsLimitedHostDriver(const DRIVE_INFO* pDrive);
 
 // True when -r is set or the user answers yes to AreYouSurePrompt.
 bool ManageUserConfirms();

@@ -13,6 +13,7 @@
 #include "drive/nvme_namespace_flows.h"
 #include "drive/nvme_namespace_paths.h"
 #include "manage/command_statuses.h"
+#include "manage/manage_common.h"
 #include "manage/namespace_common.h"
 #include "cli/progress_dots.h"
 #include "manage/zoned_namespace_command.h"
@@ -101,7 +102,7 @@ QPX_STATUS CreateSLCNamespace(PCOMMONVARIABLES pRecord) {
     return FinishNamespaceOperation(QPX_STATUS_COMMAND_NOT_SUPPORTED, pDrive->strDriveId, nullptr,
                   "This command is not supported by the drive!");
   }
-  if (IsHostDriverRefused(pDrive)) {
+  if (IsLimitedHostDriver(pDrive)) {
     return FinishNamespaceOperation(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, pDrive->strDriveId, nullptr,
                   "\nCreate namespace operation is not supported by this driver!\n");
   }

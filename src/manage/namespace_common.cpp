@@ -24,8 +24,3 @@ QPX_STATUS FinishNamespaceOperation(int nStatus, const char* strName, const char
 int NamespaceRows(const DRIVE_INFO* pDrive) {
   return std::min<int>(pDrive->NVMEDriveInfo.ucNumNamespaces, MAX_NVME_NAMESPACES);
 }
-
-bool IsHostDriverRefused(const DRIVE_INFO* pDrive) {
-  const NVME_DRIVER_TYPE eType = pDrive->NVMEDriveInfo.eDriverType;
-  return eType == WINDOWS10_INBOX_DRIVER || eType == INTEL_RST_DRIVER;
-}

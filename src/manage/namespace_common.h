@@ -1,6 +1,6 @@
 // Pieces shared by the namespace command's operations: formatted lines
-// through the run's printer, the closing status block, and facts of the
-// drive record.
+// through the run's printer, the closing status block, and the namespace
+// rows of the drive record.
 #pragma once
 
 #include "base/status.h"
@@ -16,6 +16,3 @@ QPX_STATUS FinishNamespaceOperation(int nStatus, const char* strName, const char
 
 // The namespace records in use (at most the 256 the record holds).
 int NamespaceRows(const DRIVE_INFO* pDrive);
-
-// Drivers of other hosts that cannot format or create SLC namespaces.
-bool IsHostDriverRefused(const DRIVE_INFO* pDrive);

@@ -23,6 +23,7 @@
 #include "drive/nvme_namespace_paths.h"
 #include "drive/qpx_api.h"
 #include "manage/command_statuses.h"
+#include "manage/manage_common.h"
 #include "manage/namespace_common.h"
 #include "cli/progress_dots.h"
 #include "transport/nvme_admin.h"
@@ -114,7 +115,7 @@ QPX_STATUS FormatNamespace(PCOMMONVARIABLES pRecord) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
   const char* strName = pDrive->strDriveId;
   const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
-  if (IsHostDriverRefused(pDrive)) return FinishNamespaceOperation(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, strName, nullptr, kDriverRefused);
+  if (IsLimitedHostDriver(pDrive)) return FinishNamespaceOperation(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, strName, nullptr, kDriverRefused);
   if (nvme.ucNumNamespaces == 0 || !nvme.aNamespaces[0].bisValid) {
     return FinishNamespaceOperation(QPX_STATUS_INVALID_PARAMETER, strName, nullptr, kNoNamespace);
   }

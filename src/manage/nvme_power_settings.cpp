@@ -45,7 +45,7 @@ QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit) {
   if (!bSetFeature && !bThrottle) {
     return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);
   }
-  if (bSetFeature && IsDriverWithoutSetFeatures(pDrive)) {
+  if (bSetFeature && IsLimitedHostDriver(pDrive)) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr, kNoDriver);
   }
   // A throttle below the lowest level the firmware takes is refused before anything is sent.
@@ -71,7 +71,7 @@ QPX_STATUS SetPowerStateNVME(unsigned long ulValue) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
   const char* const kFailure = "Setting the power state failed";
   std::vector<unsigned char> buffer(kFeatureBufferBytes, 0);
-  if (IsDriverWithoutSetFeatures(pDrive)) {
+  if (IsLimitedHostDriver(pDrive)) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
                               "Setting the power state is not supported by this driver!");
   }
@@ -100,7 +100,7 @@ QPX_STATUS enableDisableAPST(unsigned int APST, bool bSave) {
                                          : "Disabled the Autonomous power state transition (APST) successfully";
   const char* const kFailure = "Setting APST failed !";
   const NVME_DRIVER_TYPE eDriver = pDrive->NVMEDriveInfo.eDriverType;
-  if (IsDriverWithoutSetFeatures(pDrive) || eDriver == WINDOWS81_INBOX_DRIVER) {
+  if (IsLimitedHostDriver(pDrive) || eDriver == WINDOWS81_INBOX_DRIVER) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr, "Setting APST not supported by this driver !");
   }
   if (!ControllerHasApst(pDrive)) return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);

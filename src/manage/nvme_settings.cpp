@@ -42,7 +42,7 @@ QPX_STATUS ManageSettingNVME(SETTING_STATE nNewSettingState) {
 
 QPX_STATUS SetWriteCacheStatus(SETTING_STATE eToggleSettingState) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
-  if (IsDriverWithoutSetFeatures(pDrive)) {
+  if (IsLimitedHostDriver(pDrive)) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
                               "Write buffer enabled/disabled is not supported by this driver!");
   }
@@ -73,7 +73,7 @@ QPX_STATUS SetWriteCacheStatus(SETTING_STATE eToggleSettingState) {
 
 QPX_STATUS SetInterruptCoalescing(unsigned int uiPTXATRValue) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
-  if (IsDriverWithoutSetFeatures(pDrive)) {
+  if (IsLimitedHostDriver(pDrive)) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
                               "Modifying the Interrupt Coalescing value is not supported by this driver!");
   }

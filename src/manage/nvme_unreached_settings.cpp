@@ -42,7 +42,7 @@ QPX_STATUS CheckSmbusSwitch(const DRIVE_INFO* pDrive) {
 
 QPX_STATUS SetArbitrationNVME(unsigned long ulValue) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
-  if (IsDriverWithoutSetFeatures(pDrive)) {
+  if (IsLimitedHostDriver(pDrive)) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
                               "Setting Arbitration Values is not supported by this driver!");
   }
