@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "base/log.h"
 #include "base/printer.h"
+#include "cli/run_globals.h"
 #include "cli/terminal_input.h"
 #include "cmdset/nvme_format_sanitize.h"
 #include "cmdset/nvme_log_page.h"
@@ -151,4 +153,16 @@ void* SelftestAbortThread(void* pArguments) {
     bIsLineStart = c == '\n';
   }
   return nullptr;
+}
+
+void FollowSelfTestThreads() {
+  pthread_t status{}, abort{};
+  const bool bStatus = pthread_create(&status, nullptr, SelftestStatusThread, &gpQuveraDrive) == 0;
+  if (!bStatus) puts("Error in Creating progress bar thread ");
+  const bool bAbort = pthread_create(&abort, nullptr, SelftestAbortThread, &gpQuveraDrive) == 0;
+  if (!bAbort) puts("Error in Creating abort thread ");
+  if (bStatus) pthread_join(status, nullptr);
+  // The abort thread ends by itself once the status thread has ended.
+  if (bAbort) pthread_join(abort, nullptr);
+  fflush(stdout);
 }

@@ -1,9 +1,10 @@
 // The two threads that follow and abort a running self-test.
 //
-// The caller starts SelftestStatusThread and then SelftestAbortThread, both
-// with the address of the drive-record pointer (gpQuveraDrive), joins the
-// status thread and then the abort thread, which ends by itself once the
-// status thread has ended. They share statusThread and nothing else.
+// FollowSelfTestThreads starts SelftestStatusThread and then
+// SelftestAbortThread, both with the address of the drive-record pointer
+// (gpQuveraDrive), joins the status thread and then the abort thread, which
+// ends by itself once the status thread has ended. They share statusThread
+// and nothing else.
 #pragma once
 
 #include <atomic>
@@ -25,3 +26,8 @@ void* SelftestStatusThread(void* pArguments);
 // ends the following. Ends when the status thread has ended, after an
 // abort, or when standard input is closed.
 void* SelftestAbortThread(void* pArguments);
+
+// Follows the self-test running on gpQuveraDrive with the two threads above
+// until it ends or is aborted; a thread that cannot be started is reported
+// on standard output and the other one still runs.
+void FollowSelfTestThreads();

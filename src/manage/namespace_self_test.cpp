@@ -2,7 +2,6 @@
 // test is started, followed by the status thread while the abort thread
 // listens for "q", and judged by the device self-test log.
 #include <cstdio>
-#include <pthread.h>
 
 #include "base/log.h"
 #include "base/printer.h"
@@ -58,19 +57,6 @@ bool IsKnownNamespace(const DRIVE_INFO* pDrive, uint32_t uiId) {
   return false;
 }
 
-// Follows the running test until it ends or is aborted.
-void FollowSelfTest() {
-  pthread_t status{}, abort{};
-  const bool bStatus = pthread_create(&status, nullptr, SelftestStatusThread, &gpQuveraDrive) == 0;
-  if (!bStatus) puts("Error in Creating progress bar thread ");
-  const bool bAbort = pthread_create(&abort, nullptr, SelftestAbortThread, &gpQuveraDrive) == 0;
-  if (!bAbort) puts("Error in Creating abort thread ");
-  if (bStatus) pthread_join(status, nullptr);
-  // The abort thread ends by itself once the status thread has ended.
-  if (bAbort) pthread_join(abort, nullptr);
-  fflush(stdout);
-}
-
 }  // namespace
 
 QPX_STATUS RunNVMESelfTest(PCOMMONVARIABLES pRecord) {
@@ -99,7 +85,7 @@ QPX_STATUS RunNVMESelfTest(PCOMMONVARIABLES pRecord) {
   }
   if (nStatus != QPX_STATUS_SUCCESS) return FinishNamespaceOperation(nStatus, strName, nullptr, pKind->strFailure);
   PrintNamespaceText(pKind->strAnnouncement, strName);
-  FollowSelfTest();
+  FollowSelfTestThreads();
   unsigned char log[kSelfTestLogBytes] = {};
   nStatus = NVMEGetLogPage(pDrive, kSelfTestLogId, log, kSelfTestLogBytes, 0, 0);
   if (nStatus != QPX_STATUS_SUCCESS) return FinishNamespaceOperation(nStatus, strName, nullptr, pKind->strFailure);

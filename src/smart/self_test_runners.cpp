@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
 
 #include "base/log.h"
 #include "base/printer.h"
@@ -103,15 +102,7 @@ QPX_STATUS RunSASSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
   // The test first: the threads follow a test that runs.
   QPX_STATUS eStatus = QPXRunSMARTSelfTest(gpQuveraDrive, t);
   if (eStatus != QPX_STATUS_SUCCESS) return Block(eStatus, texts.strFailure);
-  pthread_t status{}, abort{};
-  const bool bStatus = pthread_create(&status, nullptr, SelftestStatusThread, &gpQuveraDrive) == 0;
-  if (!bStatus) puts("Error in Creating progress bar thread ");
-  const bool bAbort = pthread_create(&abort, nullptr, SelftestAbortThread, &gpQuveraDrive) == 0;
-  if (!bAbort) puts("Error in Creating abort thread ");
-  if (bStatus) pthread_join(status, nullptr);
-  // The abort thread ends by itself once the status thread has ended.
-  if (bAbort) pthread_join(abort, nullptr);
-  fflush(stdout);
+  FollowSelfTestThreads();
   unsigned char page[kSelfTestPageSize];
   memset(page, 0, sizeof(page));
   eStatus = static_cast<QPX_STATUS>(LogSense(gpQuveraDrive, 0x10, 0, page, kSelfTestPageSize));
