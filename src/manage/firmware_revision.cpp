@@ -10,20 +10,13 @@
 #include "cmdset/nvme_log_page.h"
 #include "drive/customer_detection.h"
 #include "manage/command_statuses.h"
+#include "manage/model_checks.h"
 #include "manage/updater_report.h"
 
 namespace {
 
 constexpr int kSlotLogSize = 512;
 constexpr int kSlotRevisionOffset = 8;
-
-bool InRange(DRIVE_MODEL eModel, DRIVE_MODEL eFirst, DRIVE_MODEL eLast) { return eModel >= eFirst && eModel <= eLast; }
-
-bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
-}
 
 bool IsUzrOrZorvek(PDRIVE_INFO pDrive) {
   DRIVE_CUSTOMER eCustomer = UNKNOWN;
@@ -51,8 +44,6 @@ size_t NvmeSlotRevisionLength(PDRIVE_INFO pDrive) {
   if (eModel == P1Z40V && strncmp(strRev, "1Z40V", 5) == 0 && bEight) return 8;
   return 7;
 }
-
-bool StartsWith(const char* strText, const char* strPrefix) { return strncmp(strText, strPrefix, strlen(strPrefix)) == 0; }
 
 // The drive's revision in the comparison: the slot's for an NVMe drive with
 // a slot given, else the record's. False when the slot cannot be read.
@@ -91,8 +82,6 @@ void ReportDowngradeHigher(PCOMMONINFO pInfo, PDRIVE_INFO pDrive) {
                 "version %s\n",
                 pDrive->strDriveId, pInfo->strDowngradeVersion, pDrive->strFirmwareRev);
 }
-
-signed char At(const char* strText, int nPosition) { return static_cast<signed char>(strText[nPosition - 1]); }
 
 // The downgrade needs the target among the stage folders of the package.
 QPX_STATUS FindDowngradeStage(PCOMMONINFO pInfo, bool* pbNeeded) {

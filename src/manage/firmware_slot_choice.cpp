@@ -1,11 +1,11 @@
 #include "manage/firmware_slot_choice.h"
 
+#include "manage/model_checks.h"
 #include "record/nvme_layouts.h"
 
 namespace {
 
 bool IsP8M60(DRIVE_MODEL eModel) { return eModel == P8M60MAX || eModel == P8M60PRO; }
-bool IsP4G10(DRIVE_MODEL eModel) { return eModel == P4G10ECO || eModel == P4G10MAX; }
 bool IsP8P70(DRIVE_MODEL eModel) { return eModel >= P8P70ECO && eModel <= P8P70PRO; }
 
 // The models that write slot 2 by default while their read-only slot 1 is active.

@@ -1,7 +1,6 @@
 #include "manage/nvme_power_settings.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <vector>
 
 #include "base/log.h"
@@ -9,6 +8,7 @@
 #include "cmdset/nvme_commands.h"
 #include "manage/command_statuses.h"
 #include "manage/manage_common.h"
+#include "manage/model_checks.h"
 #include "record/drive_info.h"
 #include "vu/nvme_partner_vendor.h"
 
@@ -26,13 +26,6 @@ bool ControllerHasApst(const DRIVE_INFO* pDrive) {
   return (pDrive->NVMEDriveInfo.sControllerIdentify.admin_command_capabilities.ucAPSTA & 0x1) != 0;
 }
 
-bool IsModelIn(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> models) {
-  for (DRIVE_MODEL m : models) {
-    if (m == eModel) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit) {
@@ -40,8 +33,8 @@ QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit) {
   const char* const kSuccess = "Setting the power limit succeeded";
   const char* const kFailure = "Setting the power limit failed";
   const char* const kNoDriver = "Setting the power limit is not supported by this driver!";
-  const bool bSetFeature = IsModelIn(pDrive->eModel, {P8M60MAX, P8M60PRO});
-  const bool bThrottle = IsModelIn(pDrive->eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO});
+  const bool bSetFeature = IsOneOf(pDrive->eModel, {P8M60MAX, P8M60PRO});
+  const bool bThrottle = IsOneOf(pDrive->eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO});
   if (!bSetFeature && !bThrottle) {
     return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "manage/model_checks.h"
 #include "manage/updater_report.h"
 
 namespace {
@@ -51,8 +52,6 @@ std::string PropertiesPath(const char* strDir) { return std::string(strDir) + "/
 void UpperCase(char* strText) {
   for (; *strText != '\0'; ++strText) *strText = static_cast<char>(toupper(static_cast<unsigned char>(*strText)));
 }
-
-bool StartsWith(const char* strText, const char* strPrefix) { return strncmp(strText, strPrefix, strlen(strPrefix)) == 0; }
 
 // The capacity test of a catalogue line: the values after the line's first
 // "=", cut at ",", appended; the counter grows per value and once after the

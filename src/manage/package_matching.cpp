@@ -10,6 +10,7 @@
 #include "drive/capacity_part_number.h"
 #include "drive/firmware_type.h"
 #include "manage/firmware_revision.h"
+#include "manage/model_checks.h"
 #include "manage/package_catalogue.h"
 #include "manage/updater_report.h"
 
@@ -18,14 +19,6 @@ namespace {
 constexpr size_t kPartNumberLength = 14;
 constexpr int kPartNumberWord = 147;
 constexpr size_t kFormFactorPosition = 5;  // characters 6 and 7
-
-bool InRange(DRIVE_MODEL eModel, DRIVE_MODEL eFirst, DRIVE_MODEL eLast) { return eModel >= eFirst && eModel <= eLast; }
-
-bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
-}
 
 DRIVE_MODEL FoldedModel(DRIVE_MODEL eModel) {
   if (eModel == JV621 || eModel == JV624) return JV620;

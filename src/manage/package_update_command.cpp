@@ -19,6 +19,7 @@
 #include "drive/mount_check.h"
 #include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
+#include "manage/model_checks.h"
 #include "manage/package_catalogue.h"
 #include "manage/package_matching.h"
 #include "manage/package_update_drivers.h"
@@ -42,12 +43,6 @@ void CopyBounded(char* strField, size_t nSize, const char* strValue) {
   const size_t nCopy = strnlen(strValue, nSize - 1);
   memcpy(strField, strValue, nCopy);
   strField[nCopy] = '\0';
-}
-
-bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
 }
 
 void Show(const std::string& strText) { DisplayResultCommon(strText.c_str(), gbIsSuppressSet, gfp); }

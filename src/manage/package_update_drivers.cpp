@@ -19,6 +19,7 @@
 #include "drive/qpx_api.h"
 #include "manage/command_statuses.h"
 #include "manage/firmware_revision.h"
+#include "manage/model_checks.h"
 #include "manage/package_catalogue.h"
 #include "manage/package_matching.h"
 #include "manage/package_update_json.h"
@@ -29,18 +30,6 @@ namespace {
 
 constexpr unsigned int kNotReadyWaitMs = 10 * 1000;
 constexpr int kNotReadyRepeats = 6;
-
-bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
-}
-
-bool InRange(DRIVE_MODEL eModel, DRIVE_MODEL eFirst, DRIVE_MODEL eLast) { return eModel >= eFirst && eModel <= eLast; }
-
-bool StartsWith(const char* strText, const char* strPrefix) { return strncmp(strText, strPrefix, strlen(strPrefix)) == 0; }
-
-signed char At(const char* strText, int nPosition) { return static_cast<signed char>(strText[nPosition - 1]); }
 
 // The progress dots of the request's thread routine around one operation.
 class ProgressDots {

@@ -22,6 +22,7 @@
 #include "drive/mount_check.h"
 #include "manage/command_statuses.h"
 #include "manage/firmware_revision.h"
+#include "manage/model_checks.h"
 #include "manage/package_matching.h"
 #include "manage/package_update_drivers.h"
 #include "manage/package_update_json.h"
@@ -30,16 +31,6 @@
 namespace {
 
 constexpr size_t kRevisionSize = sizeof(DRIVE_INFO::strFirmwareRev);
-
-bool IsOneOf(DRIVE_MODEL eModel, std::initializer_list<DRIVE_MODEL> kModels) {
-  for (DRIVE_MODEL e : kModels)
-    if (e == eModel) return true;
-  return false;
-}
-
-bool StartsWith(const char* strText, const char* strPrefix) { return strncmp(strText, strPrefix, strlen(strPrefix)) == 0; }
-
-bool IsP4G10(DRIVE_MODEL eModel) { return IsOneOf(eModel, {P4G10ECO, P4G10MAX}); }
 
 // SATA models whose sections carry a capacity test.
 bool HasSataCapacityTest(DRIVE_MODEL eModel) {
