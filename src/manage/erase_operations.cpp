@@ -9,6 +9,7 @@
 #include "drive/qpx_api.h"
 #include "drive/sata_sas_discovery.h"
 #include "manage/command_statuses.h"
+#include "manage/drive_line.h"
 #include "manage/erase_messages.h"
 #include "manage/nvme_sanitize_wait.h"
 #include "cli/progress_dots.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr size_t kLineSize = 512;
-
-void PrintLine(const char* strFormat, const char* strValue) {
-  char strLine[kLineSize];
-  snprintf(strLine, sizeof strLine, strFormat, strValue);
-  DisplayResultCommon(strLine, gbIsSuppressSet, gfp);
-}
 
 void PrintBlock(QPX_STATUS eStatus, PDRIVE_INFO pDrive, const char* strText) {
   PrintErrorMessageCommon(eStatus, pDrive->strDriveId, strText, gbIsSuppressSet, gfp);
@@ -35,8 +30,8 @@ bool IsMountedOrBoot(QPX_STATUS eStatus) {
 }
 
 void PrintLogicalDeviceLine(const DRIVE_INFO* pDrive) {
-  PrintLine("Drive is part of a logical device whose Device is %s, please unmount the RAID volume\n",
-            pDrive->sAvagoRaidInfo.strLDOSDev);
+  PrintDriveLine("Drive is part of a logical device whose Device is %s, please unmount the RAID volume\n",
+                 pDrive->sAvagoRaidInfo.strLDOSDev);
 }
 
 // The host and the usable namespaces of an NVMe drive.
@@ -51,7 +46,7 @@ QPX_STATUS BootDriveCheck(PDRIVE_INFO pDrive) {
     eStatus = QPX_STATUS_BOOT_DEVICE_REFUSED;
   }
   if (eStatus != QPX_STATUS_SUCCESS && !(IsMegaRaidMember(pDrive) && IsMountedOrBoot(eStatus))) {
-    PrintLine("\nUnable to proceed on drive %s", pDrive->strDriveId);
+    PrintDriveLine("\nUnable to proceed on drive %s", pDrive->strDriveId);
     LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is in mounted state!\n", pDrive->strDriveId);
   }
   return eStatus;
@@ -144,7 +139,7 @@ QPX_STATUS PerformSecureErase(char* strPassword, PDRIVE_INFO pDrive) {
       if (IsMegaRaidMember(pDrive) && IsMountedOrBoot(eStatus)) {
         PrintLogicalDeviceLine(pDrive);
       } else {
-        PrintLine("Unable to perform secure erase on drive %s", pDrive->strDriveId);
+        PrintDriveLine("Unable to perform secure erase on drive %s", pDrive->strDriveId);
       }
       PrintBlock(eStatus, pDrive, "Secure Erase operation failed");
   }
@@ -164,7 +159,7 @@ QPX_STATUS PerformPSIDRevert(PDRIVE_INFO pDrive, char* strPSID) {
     if (IsMegaRaidMember(pDrive)) {
       PrintLogicalDeviceLine(pDrive);
     } else {
-      PrintLine("\n%s", "PSID Revert operation failed");
+      PrintDriveLine("\n%s", "PSID Revert operation failed");
     }
   }
   switch (eStatus) {
@@ -221,7 +216,7 @@ QPX_STATUS ORBXFormatDrive(PDRIVE_INFO pDrive, PCOMMONVARIABLES pRecord) {
     default:
       return QPX_STATUS_SUCCESS;
   }
-  if (eStatus != QPX_STATUS_SUCCESS) PrintLine(strFailure, pDrive->strDriveId);
+  if (eStatus != QPX_STATUS_SUCCESS) PrintDriveLine(strFailure, pDrive->strDriveId);
   return eStatus;
 }
 
