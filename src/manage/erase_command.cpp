@@ -16,6 +16,7 @@
 #include "manage/command_statuses.h"
 #include "manage/erase_messages.h"
 #include "manage/erase_operations.h"
+#include "manage/manage_common.h"
 #include "transport/device_handle.h"
 #include "vu/nvme_vs_catalogue.h"
 
@@ -48,10 +49,7 @@ RAID_CONTROLLER RaidKind(const DRIVE_INFO* pDrive) {
   return NONE;
 }
 
-CHECK NotSupported() {
-  DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-  return {true, QPX_STATUS_COMMAND_NOT_SUPPORTED};
-}
+CHECK NotSupported() { return {true, ReportNotSupportedForDrive()}; }
 
 // Prints strLine (a format with the drive's name, or null), then the
 // operation's failure block.

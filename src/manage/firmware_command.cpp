@@ -9,14 +9,14 @@
 #include "cli/run_globals.h"
 #include "drive/sata_sas_discovery.h"
 #include "manage/command_statuses.h"
+#include "manage/manage_common.h"
 
 namespace {
 
-const char kNotSupported[] = "This command is not supported for the drive\n";
 constexpr int kSelectAllComponents = 26;
 
 QPX_STATUS RefuseDrive(QPX_STATUS eStatus) {
-  DisplayResultCommon(kNotSupported, gbIsSuppressSet, gfp);
+  DisplayResultCommon(kNotSupportedForDrive, gbIsSuppressSet, gfp);
   return eStatus;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/run_globals.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_set_features.h"
+#include "manage/manage_common.h"
 #include "record/drive_info.h"
 
 namespace {
@@ -24,8 +25,7 @@ QPX_STATUS ToggleLookAheadBit(PCOMMONVARIABLES pRecord) {
   unsigned short usIdentify[256];
   memcpy(usIdentify, pDrive->SataDriveInfo.usIdentifyData, sizeof(usIdentify));
   if ((usIdentify[kWordLookAheadSupported] & kLookAheadBit) == 0) {
-    DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    return ReportNotSupportedForDrive();
   }
   const bool bEnable = pRecord->bLookAheadEnable;
   int nStatus = AtaSetFeatures(pDrive, bEnable ? kEnableLookAhead : kDisableLookAhead, 0, 0);

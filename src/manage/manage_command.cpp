@@ -19,11 +19,6 @@ namespace {
 
 const int kLastManageFlagWithOperation = SSD_MANAGE_RPMB;
 
-QPX_STATUS NotSupported() {
-  DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
-}
-
 // The flags an NVMe drive takes: 2-5, 10-17 and 19-35 (so not look-ahead).
 bool NvmeTakesFlag(MANAGESUBOPTIONSFLAG f) {
   return (f >= SSD_INTERRUPT_COALESCING_FLAG && f <= SSD_TEMP_FLAG) || (f >= SSD_ACTIVATE_TCG && f <= SSD_POWER_STATE) ||
@@ -48,10 +43,12 @@ QPX_STATUS DisplayManageOption(PCOMMONVARIABLES pRecord) {
   const PDRIVE_INFO pDrive = gpQuveraDrive;
   const MANAGESUBOPTIONSFLAG f = pRecord->eManageSubFlag;
   if (pDrive->eDriveType == NVME) {
-    if (!NvmeTakesFlag(f)) return NotSupported();
-    if (IsPhysicalCapacityFlag(f) && pDrive->eModel != P3H30 && pDrive->eModel != P1U70IT) return NotSupported();
+    if (!NvmeTakesFlag(f)) return ReportNotSupportedForDrive();
+    if (IsPhysicalCapacityFlag(f) && pDrive->eModel != P3H30 && pDrive->eModel != P1U70IT) {
+      return ReportNotSupportedForDrive();
+    }
   } else if (IsPhysicalCapacityFlag(f)) {
-    return NotSupported();
+    return ReportNotSupportedForDrive();
   }
   if (f > kLastManageFlagWithOperation) return QPX_STATUS_SUCCESS;
   switch (f) {

@@ -5,6 +5,13 @@
 #include "cli/run_globals.h"
 #include "record/drive_info.h"
 
+const char kNotSupportedForDrive[] = "This command is not supported for the drive\n";
+
+QPX_STATUS ReportNotSupportedForDrive() {
+  DisplayResultCommon(kNotSupportedForDrive, gbIsSuppressSet, gfp);
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+}
+
 QPX_STATUS ReportDriveResult(const DRIVE_INFO* pDrive, QPX_STATUS eStatus, const char* strSuccess,
                              const char* strFailure) {
   PrintErrorMessageCommon(eStatus, pDrive->strDriveId, eStatus == QPX_STATUS_SUCCESS ? strSuccess : strFailure,

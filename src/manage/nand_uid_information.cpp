@@ -52,8 +52,7 @@ std::string FormatNandUidTable(const unsigned char* pReply, int nSize) {
 QPX_STATUS GetNANDUidInformation(PDRIVE_INFO pDrive, PCOMMONVARIABLES) {
   const char* const kFailure = "Get NAND UID information command failed";
   if (pDrive->eDriveType != NVME || !HasNandUidTable(pDrive->eModel)) {
-    return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr,
-                              "This command is not supported for the drive\n");
+    return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupportedForDrive);
   }
   FILE* fpOwn = nullptr;
   if (gbIsFileSet && gfp == nullptr) {

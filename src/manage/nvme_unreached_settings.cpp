@@ -15,7 +15,6 @@ const unsigned int kFeatureArbitration = 0x01;
 const unsigned int kFeatureTemperatureThreshold = 0x04;
 const unsigned int kKelvinOffset = 273;
 const int kSmbusTimeoutS = 20;
-const char kNotSupported[] = "This command is not supported for the drive\n";
 
 
 // The NVMe models with the SMBus switches (the older set).
@@ -30,7 +29,9 @@ bool HasSmbusSwitches(const DRIVE_INFO* pDrive) {
 
 // The checks both SMBus switches make: 0 when the switch may be sent.
 QPX_STATUS CheckSmbusSwitch(const DRIVE_INFO* pDrive) {
-  if (!HasSmbusSwitches(pDrive)) return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
+  if (!HasSmbusSwitches(pDrive)) {
+    return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupportedForDrive);
+  }
   if (pDrive->NVMEDriveInfo.eDriverType == WINDOWS10_INBOX_DRIVER) {
     return ReportManageResult(QPX_STATUS_CMD_NOT_SUPRT_BY_DRIVER, nullptr,
                               "This command is not supported by the driver\n");
@@ -90,9 +91,9 @@ QPX_STATUS ToggleNVMESMBUS(PCOMMONVARIABLES pRecord) {
 }
 
 QPX_STATUS ConfigureDebugLog(PDRIVE_INFO pDrive, int) {
-  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
+  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupportedForDrive);
 }
 
 QPX_STATUS ConfigureHwEventLog(PDRIVE_INFO pDrive, unsigned int*) {
-  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupported);
+  return ReportDriveResult(pDrive, QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kNotSupportedForDrive);
 }

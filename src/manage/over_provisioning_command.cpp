@@ -66,8 +66,7 @@ QPX_STATUS ReadTotalCapacity(PDRIVE_INFO pDrive, uint64_t* pullBytes) {
 QPX_STATUS CheckOverProvisioningDrive(PDRIVE_INFO pDrive) {
   if (pDrive->eDriveType == NVME) {
     if (!IsOverProvisioningNvmeModel(pDrive->eModel)) {
-      DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-      return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+      return ReportNotSupportedForDrive();
     }
     if (pDrive->eDriveStatus == DRIVE_STATUS_IN_WRITE_PROTECT) {
       DisplayResultCommon("Drive is not ready to take this command!\n", gbIsSuppressSet, gfp);

@@ -72,8 +72,7 @@ int RunOperation(PDRIVE_INFO pDrive, const RPMBOptions& o) {
 QPX_STATUS DisplayManageRPMBOption(PCOMMONVARIABLES pRecord) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
   if (!HasRpmbTargets(pDrive)) {
-    DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    return ReportNotSupportedForDrive();
   }
   return ReportManageResult(static_cast<QPX_STATUS>(RunOperation(pDrive, pRecord->sRPMPOptions)), nullptr, nullptr);
 }

@@ -84,8 +84,7 @@ QPX_STATUS RequestVUCmds(const char* strConfigFile) {
   } else if (pDrive->eDriveType == SATA && TakesSctRequest(pDrive->eModel)) {
     eStatus = SendSata(pDrive, request);
   } else {
-    DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    return ReportNotSupportedForDrive();
   }
   if (eStatus != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_ERROR, "%s: Request VU cmd Failed with status %d\n", __func__, eStatus);

@@ -11,6 +11,7 @@
 #include "cmdset/nvme_log_page.h"
 #include "cmdset/nvme_zoned.h"
 #include "config/qpx_config.h"
+#include "manage/manage_common.h"
 #include "manage/namespace_common.h"
 
 namespace {
@@ -153,8 +154,7 @@ QPX_STATUS GetChangedZoneList(PDRIVE_INFO pDrive, PCOMMONVARIABLES pRecord) {
 QPX_STATUS DisplayZonedNamespaceOption(PCOMMONVARIABLES pRecord) {
   PDRIVE_INFO pDrive = gpQuveraDrive;
   if (!pDrive->NVMEDriveInfo.bIsZNSSupported) {
-    DisplayResultCommon("This command is not supported for the drive\n", gbIsSuppressSet, gfp);
-    return QPX_STATUS_COMMAND_NOT_SUPPORTED;
+    return ReportNotSupportedForDrive();
   }
   if (pRecord->bIsZnsReportOption) return ReportZones(pDrive, pRecord);
   if (pRecord->bIsZnsMgmtSendOption) return ZoneMgmtSend(pDrive, pRecord);
