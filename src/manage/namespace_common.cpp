@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
+#include <string>
 
 #include "base/printer.h"
+#include "cli/format_text.h"
 
 void PrintNamespaceText(const char* strFormat, ...) {
-  char strText[1024];
   va_list args;
   va_start(args, strFormat);
-  vsnprintf(strText, sizeof(strText), strFormat, args);
+  const std::string strText = FormatTextV(strFormat, args);
   va_end(args);
-  DisplayResultCommon(strText, gbIsSuppressSet, gfp);
+  DisplayResultCommon(strText.c_str(), gbIsSuppressSet, gfp);
 }
 
 QPX_STATUS FinishNamespaceOperation(int nStatus, const char* strName, const char* strSuccess, const char* strFailure) {

@@ -1,13 +1,14 @@
 #include "manage/updater_report.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <string>
+
+#include "cli/format_text.h"
 
 void UpdaterReport(PCOMMONINFO pInfo, KVRDISPLAY eMode, const char* strFunction, const char* strFormat, ...) {
-  char strText[1024];
   va_list args;
   va_start(args, strFormat);
-  vsnprintf(strText, sizeof strText, strFormat, args);
+  const std::string strText = FormatTextV(strFormat, args);
   va_end(args);
-  DisplayLog(pInfo, eMode, strText, strFunction);
+  DisplayLog(pInfo, eMode, strText.c_str(), strFunction);
 }
