@@ -25,8 +25,8 @@ bool IsUzrOrZorvek(PDRIVE_INFO pDrive) {
 }
 
 bool IsEightCharacterNvme(DRIVE_MODEL eModel) {
-  return IsOneOf(eModel, {P4G10ECO, P4G10MAX, P8P70ECO, P8P70MAX, P8P70PRO, P4J30ECO, P4J30MAX, P4J30PRO, P8S90PRO,
-                          P8S90MAX, P8S90ECO});
+  return IsModelInRanges(eModel, {P4G10ECO, P4G10MAX, P8P70ECO, P8P70MAX, P8P70PRO, P4J30ECO, P4J30MAX, P4J30PRO,
+                                  P8S90PRO, P8S90MAX, P8S90ECO});
 }
 
 size_t RevisionLength(const char* strRevision) { return strnlen(strRevision, 16); }
@@ -37,10 +37,10 @@ size_t NvmeSlotRevisionLength(PDRIVE_INFO pDrive) {
   const char* strRev = pDrive->strFirmwareRev;
   const bool bEight = RevisionLength(strRev) == 8;
   if (IsEightCharacterNvme(eModel)) return 8;
-  if (IsOneOf(eModel, {Y3W2, P1X90}) && bEight) return 8;
-  if (IsOneOf(eModel, {P1X80, Y8, P1X80S}) && strncmp(strRev, "1X80", 4) == 0 && bEight) return 8;
+  if (IsModelInRanges(eModel, {Y3W2, P1X90}) && bEight) return 8;
+  if (IsModelInRanges(eModel, {P1X80, Y8, P1X80S}) && strncmp(strRev, "1X80", 4) == 0 && bEight) return 8;
   if (eModel == P1Z40 && strncmp(strRev, "1Z40", 4) == 0 && bEight) return 8;
-  if (IsOneOf(eModel, {P2Q60, Y9}) && strncmp(strRev, "2Q60", 4) == 0 && bEight) return 8;
+  if (IsModelInRanges(eModel, {P2Q60, Y9}) && strncmp(strRev, "2Q60", 4) == 0 && bEight) return 8;
   if (eModel == P1Z40V && strncmp(strRev, "1Z40V", 5) == 0 && bEight) return 8;
   return 7;
 }
@@ -108,14 +108,14 @@ QPX_STATUS FindDowngradeStage(PCOMMONINFO pInfo, bool* pbNeeded) {
 int DowngradeLength(PDRIVE_INFO pDrive) {
   const DRIVE_MODEL eModel = pDrive->eModel;
   if (pDrive->eDriveType == SATA) {
-    if (InRange(eModel, K260, JV310) || IsOneOf(eModel, {RK130, RK280, RK350}) ||
-        !InRange(eModel, K260, S6V80BOOT))
+    if (IsModelInRanges(eModel, {{K260, JV310}, RK130, RK280, RK350}) ||
+        !IsModelInRanges(eModel, {{K260, S6V80BOOT}}))
       return 4;
     return 7;
   }
   if (pDrive->eDriveType == NVME) {
     if (IsEightCharacterNvme(eModel)) return 8;
-    if (IsOneOf(eModel, {Y3W2, P1X90})) return RevisionLength(pDrive->strFirmwareRev) == 8 ? 8 : 7;
+    if (IsModelInRanges(eModel, {Y3W2, P1X90})) return RevisionLength(pDrive->strFirmwareRev) == 8 ? 8 : 7;
   }
   return 7;
 }
@@ -123,8 +123,8 @@ int DowngradeLength(PDRIVE_INFO pDrive) {
 int FamilyPrefixLength(PDRIVE_INFO pDrive) {
   const DRIVE_MODEL eModel = pDrive->eModel;
   if (pDrive->eDriveType != SATA) return 4;
-  if (eModel == JV470 || InRange(eModel, S3R60, S6K20MAX) || InRange(eModel, S6N30ECO, S6N30MAX) ||
-      InRange(eModel, S6N31, JV880) || InRange(eModel, S6T50MAX, S6T50BOOT) || InRange(eModel, S6V80MAX, S6V80BOOT))
+  if (IsModelInRanges(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
+                               {S6V80MAX, S6V80BOOT}}))
     return 4;
   if (IsUzrOrZorvek(pDrive)) return 2;
   if (eModel == H930 && StartsWith(pDrive->strFirmwareRev, "MC")) return 2;
@@ -171,11 +171,10 @@ bool ReadRevisionNumber(const char* strFormat, const char* strText, int* pnValue
 bool IsJxRevision(const char* strText) { return strText[0] == 'J' && strText[1] == 'X'; }
 
 bool IsJxLayoutModel(DRIVE_MODEL eModel) {
-  return eModel == JV470 || InRange(eModel, S3R60, S6K20MAX) || InRange(eModel, S6N30ECO, S6N30MAX) ||
-         IsOneOf(eModel, {RK710, S3W50, JV880});
+  return eModel == JV470 || IsModelInRanges(eModel, {{S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, RK710, S3W50, JV880});
 }
 
-bool IsG620Family(DRIVE_MODEL eModel) { return IsOneOf(eModel, {G620M, H820DC, H840DC}); }
+bool IsG620Family(DRIVE_MODEL eModel) { return IsModelInRanges(eModel, {G620M, H820DC, H840DC}); }
 
 bool OpensB0E(const char* strText) { return strText[0] != '\0' && strchr("B0E", strText[0]) != nullptr; }
 
@@ -188,25 +187,25 @@ bool GetFirmwareVersionString(PDRIVE_INFO pDrive, char* strFirmwareString) {
     case SATA:
       if (IsUzrOrZorvek(pDrive))
         strFormat = "%*2c%02X";
-      else if (IsOneOf(eModel, {K260, H820, H820IT, H820ITL, H840, H870, H930, JV240, JV310, RK130, RK280}))
+      else if (IsModelInRanges(eModel, {K260, H820, H820IT, H820ITL, H840, H870, H930, JV240, JV310, RK130, RK280}))
         strFormat = "%*3c%01X";
       else if (eModel == G620M)
         strFormat = OpensB0E(strRev) ? "%*1c%03X" : nullptr;
-      else if (IsOneOf(eModel, {H820DC, H840DC}))
+      else if (IsModelInRanges(eModel, {H820DC, H840DC}))
         strFormat = (OpensB0E(strRev) || strRev[0] == 'J') ? "%*1c%03X" : nullptr;
-      else if (eModel == JV470 || InRange(eModel, S3R60, S6N31) || InRange(eModel, RK710, RK594))
+      else if (eModel == JV470 || IsModelInRanges(eModel, {{S3R60, S6N31}, {RK710, RK594}}))
         strFormat = "%*4c%03X";
       break;
     case SAS:
-      if (InRange(eModel, W724DC, W759DC)) strFormat = "%*2c%02X";
+      if (IsModelInRanges(eModel, {{W724DC, W759DC}})) strFormat = "%*2c%02X";
       break;
     case NVME:
-      if (IsOneOf(eModel, {Y3W2, P1X90}) && RevisionLength(strRev) == 8)
+      if (IsModelInRanges(eModel, {Y3W2, P1X90}) && RevisionLength(strRev) == 8)
         strFormat = "%*4c%04X";
-      else if (IsOneOf(eModel, {P4G10ECO, P4G10MAX}))
+      else if (IsModelInRanges(eModel, {P4G10ECO, P4G10MAX}))
         strFormat = "%*6c%02X";
-      else if (IsOneOf(eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO, P4J30ECO, P4J30MAX,
-                                P4J30PRO}))
+      else if (IsModelInRanges(eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO, P4J30ECO, P4J30MAX,
+                                        P4J30PRO}))
         strFormat = "%*5c%03X";
       else
         strFormat = "%*4c%03X";
@@ -233,23 +232,22 @@ bool GetFirmwareVersion(PDRIVE_INFO pDrive, char* strFirmwareString) {
       strcpy(strFirmwareString, "UNKNOWN");
       return true;
     }
-    return InRange(eModel, W724DC, W759DC) ? copy(4) : false;
+    return IsModelInRanges(eModel, {{W724DC, W759DC}}) ? copy(4) : false;
   }
   if (pDrive->eDriveType != SATA) return true;
   if (IsUzrOrZorvek(pDrive)) {
-    const bool bZorLine = InRange(eModel, S6K20ECO, S6K20MAX) || InRange(eModel, S6N30ECO, S6N30MAX);
+    const bool bZorLine = IsModelInRanges(eModel, {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}});
     const bool bMarked = strstr(pDrive->strModelNumber, "ZOR") != nullptr || strstr(strRev, "MC") != nullptr ||
                          strstr(strRev, "MD") != nullptr || strstr(strRev, "ZR") != nullptr;
     if (bZorLine && bMarked && RevisionLength(strRev) == 2 && strcmp(strRev, "MC") == 0) return copy(2);
     if (bZorLine && bMarked && RevisionLength(strRev) == 7 && strncmp(strRev + 2, "ZR", 2) == 0) return copy(7);
     return copy(4);
   }
-  if (IsOneOf(eModel, {K260, H820, H820IT, H820ITL, H840}) || InRange(eModel, H870, JV310) ||
-      IsOneOf(eModel, {RK130, RK280}))
+  if (IsModelInRanges(eModel, {K260, H820, H820IT, H820ITL, H840, {H870, JV310}, RK130, RK280}))
     return copy(4);
   if (eModel == G620M) return OpensB0E(strRev) ? copy(4) : false;
-  if (IsOneOf(eModel, {H820DC, H840DC})) return (OpensB0E(strRev) || strRev[0] == 'J') ? copy(4) : false;
-  if (eModel == JV470 || InRange(eModel, S3R60, DASK1)) return copy(8);
+  if (IsModelInRanges(eModel, {H820DC, H840DC})) return (OpensB0E(strRev) || strRev[0] == 'J') ? copy(4) : false;
+  if (eModel == JV470 || IsModelInRanges(eModel, {{S3R60, DASK1}})) return copy(8);
   if (eModel == UNSUPPORTED_MODEL) {
     strcpy(strFirmwareString, "UNKNOWN");
     return true;
@@ -263,7 +261,7 @@ bool GetFirmwareVersionNvme(PDRIVE_INFO pDrive, char* strFirmwareString, PCOMMON
   const int nStatus = NVMEGetLogPage(pDrive, 3, ucLog, kSlotLogSize, 0, 0);
   if (!pClientUpdaterInfo->bIsFirmwareSlotSet) {
     int nSlot = ucLog[0] & 0x07;
-    if (IsOneOf(pDrive->eModel, {P8M60MAX, P8M60PRO}) && nSlot == 1) nSlot = 2;
+    if (IsModelInRanges(pDrive->eModel, {P8M60MAX, P8M60PRO}) && nSlot == 1) nSlot = 2;
     pClientUpdaterInfo->nFWSlot = nSlot;
   }
   const int nSlot = pClientUpdaterInfo->nFWSlot;

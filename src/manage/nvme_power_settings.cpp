@@ -33,8 +33,8 @@ QPX_STATUS SetPowerLimitNVME(unsigned long ulPowerLimit) {
   const char* const kSuccess = "Setting the power limit succeeded";
   const char* const kFailure = "Setting the power limit failed";
   const char* const kNoDriver = "Setting the power limit is not supported by this driver!";
-  const bool bSetFeature = IsOneOf(pDrive->eModel, {P8M60MAX, P8M60PRO});
-  const bool bThrottle = IsOneOf(pDrive->eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO});
+  const bool bSetFeature = IsModelInRanges(pDrive->eModel, {P8M60MAX, P8M60PRO});
+  const bool bThrottle = IsModelInRanges(pDrive->eModel, {P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO});
   if (!bSetFeature && !bThrottle) {
     return ReportManageResult(QPX_STATUS_COMMAND_NOT_SUPPORTED, nullptr, kFailure);
   }

@@ -22,12 +22,12 @@ constexpr size_t kFormFactorPosition = 5;  // characters 6 and 7
 
 DRIVE_MODEL FoldedModel(DRIVE_MODEL eModel) {
   if (eModel == JV621 || eModel == JV624) return JV620;
-  if (InRange(eModel, RK591, RK591) || InRange(eModel, RK592, RK594)) return RK590;
+  if (IsModelInRanges(eModel, {RK591, {RK592, RK594}})) return RK590;
   return eModel;
 }
 
 struct ProductCodeRow {
-  std::initializer_list<DRIVE_MODEL> models;
+  std::initializer_list<MODEL_SPAN> models;
   const char* strCode;
   const char* strAlternatives[2];
 };
@@ -43,7 +43,7 @@ const ProductCodeRow kProductCodes[] = {
 
 const ProductCodeRow* FindProductCodeRow(DRIVE_MODEL eModel) {
   for (const ProductCodeRow& row : kProductCodes)
-    if (IsOneOf(eModel, row.models)) return &row;
+    if (IsModelInRanges(eModel, row.models)) return &row;
   return nullptr;
 }
 
@@ -85,10 +85,10 @@ QPX_STATUS MatchCapacity(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
   const DRIVE_MODEL eModel = pDrive->eModel;
   // Only listed values count: a capacity of 0 never matches.
   int nEntries = pInfo->nCapacityCount < UPDATER_MAX_CAPACITIES ? pInfo->nCapacityCount : UPDATER_MAX_CAPACITIES;
-  if (IsOneOf(eModel, {P4G10ECO, P4G10MAX})) nEntries = 1;
+  if (IsModelInRanges(eModel, {P4G10ECO, P4G10MAX})) nEntries = 1;
   for (int i = 0; nCapacity > 0 && i < nEntries; ++i)
     if (pInfo->nCapacityList[i] == static_cast<uint32_t>(nCapacity)) return status;
-  if (IsOneOf(eModel, {JV470, S3R60, S3R80, RK710, S3W50, JV880, P8S90PRO, P8S90MAX, P8S90ECO}))
+  if (IsModelInRanges(eModel, {JV470, S3R60, S3R80, RK710, S3W50, JV880, P8S90PRO, P8S90MAX, P8S90ECO}))
     UpdaterReport(pInfo, LOG_DISPLAY, __func__,
                   "\nSkipping drive %s: Target capacity %d does not match capacity list specified in firmware "
                   "properties file %s.\n",
@@ -102,8 +102,8 @@ QPX_STATUS MatchCapacity(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
 }
 
 bool HasSataCapacityTest(DRIVE_MODEL eModel) {
-  return eModel == JV470 || InRange(eModel, S3R60, S6K20MAX) || InRange(eModel, S6N30ECO, S6N30MAX) ||
-         InRange(eModel, S6N31, JV880) || InRange(eModel, S6T50MAX, S6T50BOOT) || InRange(eModel, S6V80MAX, S6V80BOOT);
+  return IsModelInRanges(eModel, {JV470, {S3R60, S6K20MAX}, {S6N30ECO, S6N30MAX}, {S6N31, JV880}, {S6T50MAX, S6T50BOOT},
+                                  {S6V80MAX, S6V80BOOT}});
 }
 
 QPX_STATUS MatchSata(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
@@ -119,7 +119,7 @@ QPX_STATUS MatchSata(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
 
 QPX_STATUS MatchNvme(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
   const DRIVE_MODEL eModel = pDrive->eModel;
-  const bool bP4G10 = IsOneOf(eModel, {P4G10ECO, P4G10MAX});
+  const bool bP4G10 = IsModelInRanges(eModel, {P4G10ECO, P4G10MAX});
   if (bP4G10) {
     std::string strPartNumber;
     if (!GetFormFactorPartNumber(pDrive, &strPartNumber)) return ReportNoFormFactor(pInfo, pDrive);
@@ -138,7 +138,7 @@ QPX_STATUS MatchNvme(PDRIVE_INFO pDrive, PCOMMONINFO pInfo) {
     if (strcmp(strDriveForm, pInfo->strFormFactor) != 0)
       return ReportFormFactorMismatch(pInfo, strDriveForm, pInfo->strFormFactor);
   }
-  if (bP4G10 || IsOneOf(eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return MatchCapacity(pDrive, pInfo);
+  if (bP4G10 || IsModelInRanges(eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return MatchCapacity(pDrive, pInfo);
   return QPX_STATUS_SUCCESS;
 }
 
@@ -204,10 +204,10 @@ QPX_STATUS IsFirmwareTypeMatch(PDRIVE_INFO pDrive, const char* strFirmwareType, 
   } else if (pDrive->eDriveType == SATA) {
     if (IsJxLayoutModel(eModel))
       *bIsTypeMatch = strncmp(strFirmwareType, strDriveType, 3) == 0;
-    else if (!IsOneOf(eModel, {S6N31, S6N32}) && !InRange(eModel, S6T50MAX, S6T50BOOT) &&
-             !InRange(eModel, S6V80MAX, S6V80BOOT))
+    else if (!IsModelInRanges(eModel, {S6N31, S6N32}) && !IsModelInRanges(eModel, {{S6T50MAX, S6T50BOOT}}) &&
+             !IsModelInRanges(eModel, {{S6V80MAX, S6V80BOOT}}))
       *bIsTypeMatch = strncmp(strFirmwareType, strDriveType, 2) == 0;
-  } else if (pDrive->eDriveType == NVME && IsOneOf(eModel, {P1Z40, P2Q60, Y9})) {
+  } else if (pDrive->eDriveType == NVME && IsModelInRanges(eModel, {P1Z40, P2Q60, Y9})) {
     *bIsTypeMatch = strncmp(strFirmwareType, strDriveType, 3) == 0;
   }
   return QPX_STATUS_SUCCESS;

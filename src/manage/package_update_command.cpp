@@ -95,12 +95,12 @@ bool CopyField(char* strField, size_t nSize, const char* strValue, const char* s
 // The slot rule of an NVMe model: the slot without -S (from the active slot
 // A) and the lowest slot accepted.
 int SlotFor(DRIVE_MODEL eModel, int nActive, int nCurrent, int* pnLowest) {
-  if (IsOneOf(eModel, {P8M60PRO, P8M60MAX})) {
+  if (IsModelInRanges(eModel, {P8M60PRO, P8M60MAX})) {
     *pnLowest = 2;
     return nActive == 1 ? 2 : nActive;
   }
-  if (IsOneOf(eModel, {P4G10ECO, P4G10MAX, P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO, P4J30ECO,
-                       P4J30MAX, P4J30PRO})) {
+  if (IsModelInRanges(eModel, {P4G10ECO, P4G10MAX, P8P70ECO, P8P70MAX, P8P70PRO, P8S90PRO, P8S90MAX, P8S90ECO, P4J30ECO,
+                               P4J30MAX, P4J30PRO})) {
     *pnLowest = 1;
     return nActive;
   }
@@ -121,8 +121,8 @@ bool PreCheckDrives(PCOMMONVARIABLES pRecord, bool bModelGiven, CommandEnd* pEnd
                                                                            : gpAllQuveraDrives->nDriveCount;
   for (int i = 0; i < nRows; ++i) {
     PDRIVE_INFO pDrive = pRecord->bIsDriveNameSet ? gpQuveraDrive : &gpAllQuveraDrives->aDriveInfo[i];
-    if (IsOneOf(pDrive->eModel, {JV624, JV621})) pDrive->eModel = JV620;
-    if (IsOneOf(pDrive->eModel, {RK592, RK593, RK594})) pDrive->eModel = RK590;
+    if (IsModelInRanges(pDrive->eModel, {JV624, JV621})) pDrive->eModel = JV620;
+    if (IsModelInRanges(pDrive->eModel, {RK592, RK593, RK594})) pDrive->eModel = RK590;
     if (!pRecord->bIsDriveNameSet && !pRecord->bIsFirmwareSlotSet && !Matches(pRecord, pDrive)) continue;
     if (pDrive->eDriveType == NVME) {
       ++nExamined;

@@ -66,14 +66,15 @@ unsigned int SettleWaitMs(PDRIVE_INFO pDrive) {
   const DRIVE_MODEL eModel = pDrive->eModel;
   switch (pDrive->eDriveType) {
     case SATA:
-      if (IsOneOf(eModel, {G620M, H820})) return 30 * 1000;
+      if (IsModelInRanges(eModel, {G620M, H820})) return 30 * 1000;
       return pDrive->SataDriveInfo.eRAIDController != NONE ? 20 * 1000 : 5 * 1000;
     case SAS:
-      if (IsOneOf(eModel, {G620M, H820})) return 30 * 1000;
+      if (IsModelInRanges(eModel, {G620M, H820})) return 30 * 1000;
       return 5 * 1000;
     case NVME:
-      if (IsOneOf(eModel, {R7, Y3}) && pDrive->NVMEDriveInfo.eDriverType == QUVERA_NVME_DRIVER) return 15 * 1000;
-      if (IsOneOf(eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return 10 * 1000;
+      if (IsModelInRanges(eModel, {R7, Y3}) && pDrive->NVMEDriveInfo.eDriverType == QUVERA_NVME_DRIVER)
+        return 15 * 1000;
+      if (IsModelInRanges(eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return 10 * 1000;
       return 0;
     default:
       return 0;
@@ -91,8 +92,8 @@ bool StageWalkCurrent(PDRIVE_INFO pDrive, PCOMMONINFO pInfo, const char* strForm
       return true;
     }
     const bool bFormatRead = pDrive->eDriveType == SATA &&
-                             (IsOneOf(eModel, {RK130, RK280, RK350, JV620, RK590, RK591}) ||
-                              InRange(eModel, JV621, DASK1) || (InRange(eModel, K260, JV310) && !IsG620Family(eModel)));
+                             (IsModelInRanges(eModel, {RK130, RK280, RK350, JV620, RK590, RK591, {JV621, DASK1}}) ||
+                              (IsModelInRanges(eModel, {{K260, JV310}}) && !IsG620Family(eModel)));
     if (!bFormatRead) return true;
   } else if (pInfo->bIsForceSet) {
     return true;

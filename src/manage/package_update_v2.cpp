@@ -34,14 +34,14 @@ constexpr size_t kRevisionSize = sizeof(DRIVE_INFO::strFirmwareRev);
 
 // SATA models whose sections carry a capacity test.
 bool HasSataCapacityTest(DRIVE_MODEL eModel) {
-  return IsOneOf(eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, S6N30ECO, S6N30PRO, S6N30MAX, S6N31,
-                          S6N32, S6T50MAX, S6T50PRO, S6T50BOOT});
+  return IsModelInRanges(eModel, {JV470, S3R60, S3R80, S6K20ECO, S6K20PRO, S6K20MAX, S6N30ECO, S6N30PRO, S6N30MAX,
+                                  S6N31, S6N32, S6T50MAX, S6T50PRO, S6T50BOOT});
 }
 
 // NVMe models whose result entry carries the revision read after the update,
 // each with the prefix its record revision opens with.
 struct RevisionOverwriteRow {
-  std::initializer_list<DRIVE_MODEL> models;
+  std::initializer_list<MODEL_SPAN> models;
   const char* strPrefix;
 };
 const RevisionOverwriteRow kRevisionOverwrites[] = {
@@ -227,7 +227,7 @@ SECTION_TEST FormFactorAndCapacity(RUN_STATE* pRun, PDRIVE_INFO pDrive, const CO
       const SECTION_TEST test = P4G10FormFactorTest(pRun, pDrive, sSection);
       if (test != TEST_GOES_ON) return test;
     }
-    bCapacity = IsP4G10(eModel) || IsOneOf(eModel, {P8S90PRO, P8S90MAX, P8S90ECO});
+    bCapacity = IsP4G10(eModel) || IsModelInRanges(eModel, {P8S90PRO, P8S90MAX, P8S90ECO});
   } else if (pDrive->eDriveType == SATA) {
     const SECTION_TEST test = SataFormFactorTest(pRun, pDrive, sSection);
     if (test != TEST_GOES_ON) return test;
@@ -326,7 +326,7 @@ const char* ResultNote(const DRIVE_WALK& walk, PCOMMONINFO pInfo) {
   const QPX_STATUS s = walk.status;
   PDRIVE_INFO pDrive = walk.pDrive;
   const bool bRebootModel = strcmp(M, "8P70PRO") == 0 || strcmp(M, "8P70ECO") == 0 || strcmp(M, "8P70MAX") == 0;
-  const bool bNvmeR7Y3 = pDrive->eDriveType == NVME && IsOneOf(pDrive->eModel, {R7, Y3});
+  const bool bNvmeR7Y3 = pDrive->eDriveType == NVME && IsModelInRanges(pDrive->eModel, {R7, Y3});
   if (bRebootModel || (bNvmeR7Y3 && s == QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED) ||
       (s == QPX_STATUS_SUCCESS && (strcmp(M, "8M60PRO") == 0 || strcmp(M, "8M60MAX") == 0)))
     return "\nReboot the system for Firmware update to take effect\n";
@@ -341,7 +341,7 @@ void CarryCurrentRevision(const DRIVE_WALK& walk) {
   PDRIVE_INFO pDrive = walk.pDrive;
   if (pDrive->eDriveType != NVME || walk.strCur[0] == '\0') return;
   for (const RevisionOverwriteRow& row : kRevisionOverwrites) {
-    if (!IsOneOf(pDrive->eModel, row.models) || !StartsWith(pDrive->strFirmwareRev, row.strPrefix)) continue;
+    if (!IsModelInRanges(pDrive->eModel, row.models) || !StartsWith(pDrive->strFirmwareRev, row.strPrefix)) continue;
     snprintf(pDrive->strFirmwareRev, sizeof pDrive->strFirmwareRev, "%s", walk.strCur);
     return;
   }
