@@ -31,18 +31,12 @@ constexpr unsigned short kTemperaturePageLength = 16;
 constexpr size_t kTemperatureByte = 10;
 
 // Models whose device self-test log tells whether a self-test is running.
-const DRIVE_MODEL kModelsReportingSelfTest[] = {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P1Z60, Y2S, PRYLE, P2Q60, Y9};
+const MODEL_SPAN kModelsReportingSelfTest[] = {P1X80, Y8, P1Z40, P1X80S, P1Z40V, P1Z60, Y2S, PRYLE, P2Q60, Y9};
 
 // Texts of a record whose controller identify data could not be read.
 const char kSerialNotFound[] = "Serial No is not found";
 const char kModelNotFound[] = "Model No is not found";
 const char kFirmwareNotFound[] = "FW not found";
-
-bool IsOneOf(DRIVE_MODEL eModel, const DRIVE_MODEL* pModels, size_t nCount) {
-  for (size_t i = 0; i < nCount; ++i)
-    if (pModels[i] == eModel) return true;
-  return false;
-}
 
 // nCount bytes of identify text into a record field: blanks trimmed at both
 // ends, cleaned, cut to fit the field with its terminator.
@@ -162,8 +156,7 @@ QPX_STATUS ReadHostMemoryBuffer(PDRIVE_INFO pDrive) {
 }
 
 QPX_STATUS CheckSelfTestInProgress(PDRIVE_INFO pDrive) {
-  if (!IsOneOf(pDrive->eModel, kModelsReportingSelfTest,
-               sizeof(kModelsReportingSelfTest) / sizeof(kModelsReportingSelfTest[0]))) {
+  if (!IsModelInRanges(pDrive->eModel, kModelsReportingSelfTest)) {
     return QPX_STATUS_SUCCESS;
   }
   unsigned char aucLog[kSelfTestLogSize] = {};
