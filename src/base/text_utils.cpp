@@ -84,6 +84,38 @@ void ExtractTimeStamp(unsigned long long uiTimeStamp, char* strTimeStamp) {
            static_cast<unsigned>(uiTimeStamp % 1000u));
 }
 
+std::string Uint128DecimalText(uint64_t ullUpper, uint64_t ullLower) {
+  // Long division by 10 over the two 64-bit halves, split into 32-bit
+  // pieces so that no step overflows.
+  uint32_t auiParts[4] = {static_cast<uint32_t>(ullUpper >> 32), static_cast<uint32_t>(ullUpper),
+                          static_cast<uint32_t>(ullLower >> 32), static_cast<uint32_t>(ullLower)};
+  std::string strDigits;
+  bool bNonZero = true;
+  while (bNonZero) {
+    uint64_t ullRemainder = 0;
+    bNonZero = false;
+    for (uint32_t& uiPart : auiParts) {
+      const uint64_t ullValue = (ullRemainder << 32) | uiPart;
+      uiPart = static_cast<uint32_t>(ullValue / 10);
+      ullRemainder = ullValue % 10;
+      if (uiPart != 0) bNonZero = true;
+    }
+    strDigits.insert(strDigits.begin(), static_cast<char>('0' + ullRemainder));
+  }
+  return strDigits;
+}
+
+std::string Uint128GroupedText(uint64_t ullUpper, uint64_t ullLower) {
+  const std::string strDigits = Uint128DecimalText(ullUpper, ullLower);
+  std::string strGrouped;
+  for (size_t i = 0; i < strDigits.size(); ++i) {
+    strGrouped += strDigits[i];
+    const size_t nLeft = strDigits.size() - i - 1;
+    if (nLeft > 0 && nLeft % 3 == 0) strGrouped += ',';
+  }
+  return strGrouped;
+}
+
 void TrimStartingAndTrailingWhiteSpaces(char* strBuffer) {
   if (!strBuffer) return;
   const char* pStart = strBuffer;

@@ -1,8 +1,11 @@
 // Text utilities shared across the tool: number parsing for option values,
-// in-place clean-up of identity strings, the byte-order swap of ATA strings.
+// decimal text of 128-bit counters, in-place clean-up of identity strings, the byte-order swap of ATA strings.
 // Every text function works in place on a NUL-terminated string and accepts
 // a null pointer (which it leaves alone).
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 // ---- Conversions -------------------------------------------------------------
 
@@ -21,6 +24,13 @@ int ValidateSecureErasePassword(const char* inStr);
 // Writes "%02u:%02u:%02u:%03u" (hours, not wrapped at 24, minutes, seconds,
 // milliseconds) of a time in milliseconds; strTimeStamp holds 32 characters.
 void ExtractTimeStamp(unsigned long long uiTimeStamp, char* strTimeStamp);
+
+// The unsigned 128-bit number ullUpper * 2^64 + ullLower in decimal, without
+// leading zeros ("0" for zero).
+std::string Uint128DecimalText(uint64_t ullUpper, uint64_t ullLower);
+// The same digits with a comma between groups of three from the right:
+// 1234567 gives "1,234,567".
+std::string Uint128GroupedText(uint64_t ullUpper, uint64_t ullLower);
 
 // ---- Clean-up in place -------------------------------------------------------
 

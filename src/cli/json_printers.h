@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "cli/run_options.h"
 
@@ -14,10 +13,6 @@ void PrintErrorMessageJSON(const char* strText);
 // Writes the text unchanged into Jsonfp when given, and onto the console
 // (PrintJSONConsoleValues) when bIsJsonConsoleSet.
 void PrintJSONString(const char* strDescription, FILE* Jsonfp, bool bIsJsonConsoleSet);
-
-// The unsigned 128-bit number ullUpper * 2^64 + ullLower in decimal, without
-// leading zeros ("0" for zero).
-std::string Uint128DecimalText(uint64_t ullUpper, uint64_t ullLower);
 
 // One 128-bit counter member of the list JSON: ",\n", ten blanks, the quoted
 // name, " : " and the quoted decimal counter; into fp when given and onto

@@ -7,10 +7,10 @@
 
 #include "base/log.h"
 #include "base/printer.h"
+#include "base/text_utils.h"
 #include "catalogue/sata_attribute_catalogue.h"
 #include "base/byte_fields.h"
 #include "cli/drive_detail_printer.h"
-#include "cli/json_printers.h"
 #include "cli/json_text.h"
 #include "cli/list_command.h"
 #include "cli/temperature_line.h"

@@ -10,7 +10,7 @@
 
 #include "base/file_utils.h"
 #include "base/log.h"
-#include "cli/json_printers.h"
+#include "base/text_utils.h"
 #include "debugdata/debug_data_files.h"
 #include "record/nvme_layouts.h"
 

@@ -4,38 +4,12 @@
 #include <string>
 
 #include "base/printer.h"
+#include "base/text_utils.h"
 #include "smart/smart_json_state.h"
 
 namespace {
 
 constexpr size_t kRowSize = 1024;
-
-// Decimal digits of a 128-bit value.
-std::string Decimal128(unsigned __int128 v) {
-  if (v == 0) return "0";
-  std::string digits;
-  while (v) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  }
-  return digits;
-}
-
-// The digits with a comma after each digit followed by a multiple of three
-// digits, and one blank at the end.
-std::string GroupDigits(const std::string& digits) {
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    out += digits[i];
-    const size_t left = digits.size() - i - 1;
-    if (left > 0 && left % 3 == 0) out += ',';
-  }
-  return out + ' ';
-}
-
-unsigned __int128 Value128(unsigned long long ullUpper, unsigned long long ullLower) {
-  return (static_cast<unsigned __int128>(ullUpper) << 64) | ullLower;
-}
 
 int TakeId(int* pCounter) { return pCounter ? (*pCounter)++ : 0; }
 
@@ -54,7 +28,7 @@ void AddSmartJsonRow(int* pCounter, const char* strName, const char* strUnit, co
 }
 
 void FormatCommas(unsigned long long ullVal, char* strOutBuf) {
-  const std::string grouped = GroupDigits(Decimal128(ullVal));
+  const std::string grouped = Uint128GroupedText(0, ullVal) + ' ';
   memcpy(strOutBuf, grouped.c_str(), grouped.size() + 1);
 }
 
@@ -62,7 +36,7 @@ void FormatSMARTAttributeString(const char* strDescription, unsigned long long u
                                 unsigned long long ullLower, char* strEmptySpaces, const char* strLegend,
                                 int attrId, FILE* fp, bool bIsVerboseSet) {
   memset(strEmptySpaces, 0, 20);
-  const std::string decimal = Decimal128(Value128(ullUpper, ullLower));
+  const std::string decimal = Uint128DecimalText(ullUpper, ullLower);
   char row[kRowSize];
   if (IsSmartJsonOutput()) {
     // The plain form of a counter below 2^64 keeps the zero high half in front.
@@ -72,7 +46,8 @@ void FormatSMARTAttributeString(const char* strDescription, unsigned long long u
     return;
   }
   if (bIsVerboseSet) {
-    snprintf(row, sizeof row, "%-31s\t\t: %s%s\n", strDescription, GroupDigits(decimal).c_str(), strLegend);
+    snprintf(row, sizeof row, "%-31s\t\t: %s %s\n", strDescription, Uint128GroupedText(ullUpper, ullLower).c_str(),
+             strLegend);
   } else {
     char hex[40];
     if (ullUpper)

@@ -52,6 +52,28 @@ TEST(TextUtils, PasswordLength) {
   EXPECT_EQ(ValidateSecureErasePassword(nullptr), 6);
 }
 
+TEST(TextUtils, Uint128Text) {
+  const struct {
+    uint64_t ullUpper, ullLower;
+    const char* strDecimal;
+    const char* strGrouped;
+  } rows[] = {
+      {0, 0, "0", "0"},
+      {0, 999, "999", "999"},
+      {0, 1000, "1000", "1,000"},
+      {0, 0xFFFFFFFFFFFFFFFFull, "18446744073709551615", "18,446,744,073,709,551,615"},  // 2^64 - 1
+      {1, 0, "18446744073709551616", "18,446,744,073,709,551,616"},                      // 2^64
+      {0x8000000000000000ull, 12345, "170141183460469231731687303715884118073",           // 2^127 + 12345
+       "170,141,183,460,469,231,731,687,303,715,884,118,073"},
+      {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, "340282366920938463463374607431768211455",  // 2^128 - 1
+       "340,282,366,920,938,463,463,374,607,431,768,211,455"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Uint128DecimalText(row.ullUpper, row.ullLower), row.strDecimal);
+    EXPECT_EQ(Uint128GroupedText(row.ullUpper, row.ullLower), row.strGrouped);
+  }
+}
+
 TEST(TextUtils, InPlaceCleanUp) {
   struct Row {
     void (*pfnClean)(char*);

@@ -213,11 +213,7 @@ TEST(SataDriveLines, LinkSpeedsAndController) {
 
 // ---- 128-bit counters ----------------------------------------------------------
 
-TEST(Uint128DecimalText, Counters) {
-  EXPECT_EQ(Uint128DecimalText(0, 0), "0");
-  EXPECT_EQ(Uint128DecimalText(0, 5), "5");
-  EXPECT_EQ(Uint128DecimalText(1, 0), "18446744073709551616");
-  EXPECT_EQ(Uint128DecimalText(~0ull, ~0ull), "340282366920938463463374607431768211455");
+TEST(FormatNVMEListJSON, CounterMember) {
   testing::internal::CaptureStdout();
   FormatNVMEListJSON("hostReads", 1, 0, nullptr, SSD_JSON_CONSOLE_FLAG);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), ",\n          \"hostReads\" : \"18446744073709551616\"");
