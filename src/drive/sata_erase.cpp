@@ -1,8 +1,10 @@
 #include "drive/sata_erase.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/log.h"
+#include "base/printer.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_sanitize.h"
 #include "cmdset/ata_security.h"
@@ -11,6 +13,7 @@
 #include "platform/platform.h"
 #include "transport/ata_passthrough.h"
 #include "transport/device_handle.h"
+#include "transport/scsi_passthrough.h"
 #include "vu/sata_vu_actions.h"
 
 namespace {
@@ -57,6 +60,23 @@ int TryTwice(Command command) {
   int nStatus = command();
   if (nStatus != QPX_STATUS_SUCCESS) nStatus = command();
   return nStatus;
+}
+
+// Takes off the user password set for an erase that then failed: left on,
+// it locks the drive at its next power-on. The erase may have timed out, so
+// the device's time-out mark must not stop this command. When the drive
+// keeps the password the user is told (the password itself is never shown).
+void TakePasswordOff(PDRIVE_INFO pDrive, void* pHandle, unsigned char* pPassword, unsigned int nLength) {
+  ForgetDeviceTimeOut(pDrive);
+  if (SecurityDisablePassword(pDrive, pHandle, pPassword, nLength) == QPX_STATUS_SUCCESS) return;
+  LogMessage("SecureEraseClientDrive", LOGLEVEL_ERROR, "Failed to remove the user password of %s after a failed erase\n",
+             pDrive->strDriveId);
+  char strLine[512];
+  snprintf(strLine, sizeof strLine,
+           "\nDrive %s keeps the user password given for the Secure Erase and will be locked at its next "
+           "power-on.\nRun the Secure Erase again with the same password to clear it.\n",
+           pDrive->strDriveId);
+  DisplayResultCommon(strLine, gbIsSuppressSet, gfp);
 }
 
 }  // namespace
@@ -204,11 +224,7 @@ QPX_STATUS SecureEraseClientDrive(PDRIVE_INFO pDrive, char* strPassword) {
   if (nStatus == QPX_STATUS_SUCCESS) nStatus = SecurityPrepare(pDrive, handle.pHandle);
   if (nStatus == QPX_STATUS_SUCCESS) nStatus = SecurityErase(pDrive, handle.pHandle, 0, 0, pPassword, nLength);
   if (nStatus != QPX_STATUS_SUCCESS) {
-    // The password set above would lock the drive at its next power-on.
-    if (bPasswordSet && SecurityDisablePassword(pDrive, handle.pHandle, pPassword, nLength) != QPX_STATUS_SUCCESS) {
-      LogMessage(__func__, LOGLEVEL_ERROR, "Failed to remove the user password of %s after a failed erase\n",
-                 pDrive->strDriveId);
-    }
+    if (bPasswordSet) TakePasswordOff(pDrive, handle.pHandle, pPassword, nLength);
     return static_cast<QPX_STATUS>(nStatus);
   }
   CloseDrive(handle.pHandle);

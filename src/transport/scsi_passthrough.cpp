@@ -74,6 +74,10 @@ bool HasDeviceTimedOut(const DRIVE_INFO* pDrive) {
 
 void ForgetTimedOutDevices() { gTimedOutDevices.clear(); }
 
+void ForgetDeviceTimeOut(const DRIVE_INFO* pDrive) {
+  if (pDrive != nullptr) gTimedOutDevices.erase(DeviceName(pDrive));
+}
+
 int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
                     unsigned int* pnBufferSize, unsigned char* pSenseData,

@@ -35,8 +35,8 @@ int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
 // bytes not transferred) in *pnResidual, when that is given.
 //
 // A device that let a command time out is not asked again in this run
-// (run_scope.h): every later command to it answers 7 at once, without a
-// request. A command
+// (run_scope.h) unless ForgetDeviceTimeOut lets it: every later command to
+// it answers 7 at once, without a request. A command
 // that is not a plain read drops the device's kept reads (read_memo.h).
 int SendSCSIRequest(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
@@ -48,3 +48,8 @@ bool HasDeviceTimedOut(const DRIVE_INFO* pDrive);
 
 // Forgets the timed-out devices (at the end of a run).
 void ForgetTimedOutDevices();
+
+// Lets commands reach the drive's device again after a time-out, for a
+// clean-up that undoes a change this run made to the drive. A new time-out
+// marks the device again.
+void ForgetDeviceTimeOut(const DRIVE_INFO* pDrive);

@@ -228,4 +228,28 @@ TEST(EraseCommand, DeallocationGivesPathsBack) {
   EXPECT_TRUE(bReclaimed);
 }
 
+// A SECURITY ERASE UNIT that times out leaves the drive as it was: the
+// password set for the erase is taken off again although the device did not
+// answer, so the drive is not locked at its next power-on.
+TEST(EraseCommand, TimedOutSecureEraseTakesThePasswordOff) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    cJSON* d = tcgtest::DriveById(root, "sata1");
+    tcgtest::SetMember(cJSON_GetObjectItemCaseSensitive(d, "features"), "security_frozen", cJSON_CreateFalse());
+    tcgtest::SetMember(d, "faults", cJSON_Parse(R"({"timeout": [244]})"));
+  });
+  const e2e::RunResult r = e2e::RunQpxcli({"-X", "-p", "pw1", "-n", kSata1}, "y\n");
+  EXPECT_EQ(r.nExitStatus, 7) << r.strOut;
+  EXPECT_NE(r.strOut.find("Secure Erase operation failed"), std::string::npos) << r.strOut;
+  EXPECT_EQ(r.strOut.find("keeps the user password"), std::string::npos) << r.strOut;
+  cJSON* root = ReadHost(host);
+  cJSON* d = tcgtest::DriveById(root, "sata1");
+  EXPECT_FALSE(cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(d, "features"),
+                                                             "security_enabled")));
+  const cJSON* user = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(d, "security"), "user_password");
+  EXPECT_TRUE(user == nullptr || std::string(user->valuestring).find_first_not_of('0') == std::string::npos)
+      << user->valuestring;
+  cJSON_Delete(root);
+  EXPECT_EQ(Media(host, "sata1"), "written");
+}
+
 }  // namespace

@@ -36,12 +36,17 @@ inline std::unique_ptr<DRIVE_INFO> Filled(const char* strDevice, QPX_STATUS* pSt
 }
 
 // "<command>/<features>" of each ATA command the drive received, in order
-// (lower-case hex: "f1/00", "b4/00").
+// (lower-case hex: "f1/00", "b4/00"). A command that timed out has no
+// registers in the trace: its ATA PASS-THROUGH(16) block gives them (byte 4
+// features, byte 14 command).
 inline std::vector<std::string> AtaOps(const simtest::SimHost& host) {
   std::vector<std::string> out;
   for (const sim::TRACE_RECORD& r : host.Trace("ata")) {
     const std::string& tf = r.strTaskFile;
-    out.push_back(tf.substr(tf.size() - 2) + "/" + tf.substr(0, 2));
+    if (!tf.empty())
+      out.push_back(tf.substr(tf.size() - 2) + "/" + tf.substr(0, 2));
+    else if (r.strBytes.size() >= 30)
+      out.push_back(r.strBytes.substr(28, 2) + "/" + r.strBytes.substr(8, 2));
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include "drive/qpx_api.h"
 #include "drive/sata_erase.h"
 #include "sim/sim_clock.h"
+#include "transport/run_scope.h"
 #include "unit/drive/erase_fixture.h"
 
 namespace {
@@ -78,23 +79,48 @@ TEST(SataErase, SecureEraseSequenceByDriveState) {
 
 TEST(SataErase, FailedEraseTakesThePasswordOffAgain) {
   struct Case {
-    const char* strFailing;  // fault row opcode
-    const char* strOp;       // the same in the trace
-  } cases[] = {{"0xF3", "f3"}, {"0xF4", "f4"}};
+    const char* strFault;  // faults member: a failing command or one that times out
+    const char* strOp;     // that command in the trace
+  } cases[] = {{R"("fail": [{"ata_opcode": "0xF3"}])", "f3"},
+               {R"("fail": [{"ata_opcode": "0xF4"}])", "f4"},
+               // A time-out marks the device as not answering for the rest of
+               // the run; the clean-up still goes out.
+               {R"("timeout": [244])", "f4"}};
   for (const Case& c : cases) {
     simtest::SimHost host(erase_fixture::SataHost(std::string(R"(, "features": {"security_frozen": false},
-        "faults": {"fail": [{"ata_opcode": ")") + c.strFailing + R"("}]})"));
+        "faults": {)") + c.strFault + "}"));
+    TRANSPORT_RUN_SCOPE run;
     auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
     host.ClearTrace();
     char strPassword[] = "Erase1";
-    EXPECT_NE(+SecureEraseClientDrive(pDrive.get(), strPassword), +QPX_STATUS_SUCCESS) << c.strFailing;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(+SecureEraseClientDrive(pDrive.get(), strPassword), +QPX_STATUS_SUCCESS) << c.strFault;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.strFault;
     const std::vector<std::string> ops = AtaOps(host);
-    ASSERT_EQ(Count(ops, "f6"), 1u) << c.strFailing;
-    EXPECT_GT(IndexOf(ops, "f6"), IndexOf(ops, c.strOp)) << c.strFailing;
+    ASSERT_EQ(Count(ops, "f6"), 1u) << c.strFault;
+    EXPECT_GT(IndexOf(ops, "f6"), IndexOf(ops, c.strOp)) << c.strFault;
     // The drive is left as it was: no password, nothing erased.
-    EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled")) << c.strFailing;
-    EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "") << c.strFailing;
+    EXPECT_FALSE(erase_fixture::EntryFeature("sata1", "security_enabled")) << c.strFault;
+    EXPECT_EQ(erase_fixture::EntryText("sata1", "media"), "") << c.strFault;
   }
+}
+
+// When the password cannot be taken off, the user is told that the drive
+// keeps one and how to clear it, without the password itself.
+TEST(SataErase, PasswordLeftOnIsReported) {
+  simtest::SimHost host(erase_fixture::SataHost(R"(, "features": {"security_frozen": false},
+      "faults": {"timeout": [244, 246]})"));
+  TRANSPORT_RUN_SCOPE run;
+  auto pDrive = erase_fixture::Filled(erase_fixture::kSataDevice);
+  char strPassword[] = "Erase1";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(+SecureEraseClientDrive(pDrive.get(), strPassword), +QPX_STATUS_IO_ERROR);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, std::string("\nDrive ") + erase_fixture::kSataDevice +
+                     " keeps the user password given for the Secure Erase and will be locked at its next "
+                     "power-on.\nRun the Secure Erase again with the same password to clear it.\n");
+  EXPECT_EQ(out.find("Erase1"), std::string::npos);
+  EXPECT_TRUE(erase_fixture::EntryFeature("sata1", "security_enabled"));
 }
 
 TEST(SataErase, GuardRefusesFrozenTcgAndLongPasswords) {
