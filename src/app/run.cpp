@@ -122,8 +122,9 @@ int RunCommand(PCOMMONVARIABLES pRecord, CLICommandBase* pCommand, bool bIsUnitT
     if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
   }
   MarkPanicDumpDrives();
-  if (pCommand != nullptr) return pCommand->execute(gpQuveraDrive);
-  return DisplayMainOptionValues(pRecord);
+  const QPX_STATUS eStatus = pCommand != nullptr ? pCommand->execute(gpQuveraDrive)
+                                                 : DisplayMainOptionValues(pRecord);
+  return SettleDrivesLeftOut(eStatus, pRecord->bIsJSONConsoleSet);
 }
 
 // The end of a run that reached its command: JSON framing, the banner, and

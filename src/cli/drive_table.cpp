@@ -28,6 +28,9 @@ DRIVE_TABLE_PTR AllocateTable() {
   return DRIVE_TABLE_PTR(static_cast<ALL_DRIVE_INFO*>(calloc(1, sizeof(ALL_DRIVE_INFO))));
 }
 
+// Set once the drives the table left out have been reported.
+bool gbDrivesLeftOutSaid = false;
+
 int RowCount(const ALL_DRIVE_INFO* pTable) {
   if (pTable->nDriveCount < 0) return 0;
   return pTable->nDriveCount < MAX_DRIVES ? pTable->nDriveCount : MAX_DRIVES;
@@ -195,7 +198,50 @@ bool KeepsPanicDump(DRIVE_MODEL eModel) {
 constexpr int kTelemetryHeaderSize = 512;
 constexpr int kDataAreaLastBlockOffsets[] = {8, 10, 12};
 
+// "70 drives were found, only 64 are listed", or empty when every drive
+// found has its row (a one-drive table counts no drives found).
+std::string DrivesLeftOutText() {
+  if (gpAllQuveraDrives == nullptr) return std::string();
+  const int nRows = RowCount(gpAllQuveraDrives);
+  if (gpAllQuveraDrives->nDrivesFound <= nRows) return std::string();
+  return std::to_string(gpAllQuveraDrives->nDrivesFound) + " drives were found, only " + std::to_string(nRows) +
+         " are listed";
+}
+
+void PrintLeftOutJson(const std::string& strText) {
+  PrintErrorMessageJSON(("{\n    \"Error\": \"" + strText + "\"\n}").c_str());
+}
+
 }  // namespace
+
+bool SayDrivesLeftOut(bool bJson) {
+  const std::string strText = DrivesLeftOutText();
+  if (strText.empty()) return false;
+  if (!gbDrivesLeftOutSaid) {
+    if (bJson) {
+      PrintLeftOutJson(strText);
+    } else {
+      DisplayResultCommon(("\n" + strText + "\n").c_str(), gbIsSuppressSet, gfp);
+    }
+    gbDrivesLeftOutSaid = true;
+  }
+  return true;
+}
+
+QPX_STATUS SettleDrivesLeftOut(QPX_STATUS eStatus, bool bJson) {
+  const std::string strText = DrivesLeftOutText();
+  if (strText.empty() || gbDrivesLeftOutSaid) return eStatus;
+  gbDrivesLeftOutSaid = true;
+  const bool bSucceeded = eStatus == QPX_STATUS_SUCCESS || eStatus == QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED;
+  if (bJson) {
+    PrintLeftOutJson(strText);
+  } else if (bSucceeded) {
+    PrintErrorMessageCommon(QPX_STATUS_INSUFFICIENT_BUFFER, nullptr, strText.c_str(), gbIsSuppressSet, gfp);
+  } else {
+    DisplayResultCommon(("\n" + strText + "\n").c_str(), gbIsSuppressSet, gfp);
+  }
+  return bSucceeded ? QPX_STATUS_INSUFFICIENT_BUFFER : eStatus;
+}
 
 QPX_STATUS ReportDriverFailures(const COMMONVARIABLES* pRecord, const ALL_DRIVE_INFO* pTable) {
   const int nRows = RowCount(pTable);
@@ -264,4 +310,5 @@ void FreeDriveTable() {
   free(gpAllQuveraDrives);
   gpAllQuveraDrives = nullptr;
   gpQuveraDrive = nullptr;
+  gbDrivesLeftOutSaid = false;
 }

@@ -23,5 +23,19 @@ QPX_STATUS ReportDriverFailures(const COMMONVARIABLES* pRecord, const struct _AL
 // telemetry record (a panic dump) when that record holds data.
 void MarkPanicDumpDrives();
 
+// A run over every drive whose table has no row for some drives found:
+// says so once ("70 drives were found, only 64 are listed" on the console,
+// or as a JSON error with bJson) and answers true, also when it has been
+// said. False, saying nothing, when every drive has its row and in a
+// one-drive run. A command over the whole table calls it before its final
+// status block and counts the drives left out as a failure.
+bool SayDrivesLeftOut(bool bJson);
+
+// The run's status after its command: when the table left drives out and
+// the command has not said so, says it here, as a status block of 4
+// (Insufficient Buffer) in place of a success, else beside the command's
+// own failure, whose status stands.
+QPX_STATUS SettleDrivesLeftOut(QPX_STATUS eStatus, bool bJson);
+
 // Frees the table and clears gpAllQuveraDrives and gpQuveraDrive.
 void FreeDriveTable();

@@ -6,6 +6,7 @@
 
 #include "base/printer.h"
 #include "cli/drive_detail_printer.h"
+#include "cli/drive_table.h"
 #include "cli/firmware_slots.h"
 #include "cli/hmb_info.h"
 #include "cli/json_printers.h"
@@ -233,41 +234,38 @@ void ListOneDrive(LIST_RUN* pRun, int nPosition, PDRIVE_INFO pDrive, QPX_STATUS 
 }
 
 // What discovery could not list: the host listings that failed and the
-// drives beyond the table's rows. Each is reported and counts as a drive
-// that could not be shown.
+// drives beyond the table's rows. Each is said and counts as a drive that
+// could not be shown; the final status block follows.
 typedef struct _DISCOVERY_GAP {
   unsigned int uiFault;
-  QPX_STATUS eStatus;
   const char* strText;
 } DISCOVERY_GAP;
 
 const DISCOVERY_GAP kDiscoveryGaps[] = {
-    {DISCOVERY_FAULT_DEVICE_LIST, QPX_STATUS_DEVICE_ERROR,
+    {DISCOVERY_FAULT_DEVICE_LIST,
      "The host's storage device list (esxcli storage core device list) failed: SATA and SAS drives are not listed"},
-    {DISCOVERY_FAULT_PCI_LIST, QPX_STATUS_DEVICE_ERROR,
-     "The host's PCI device list (lspci -n) failed: NVMe drives are not listed"},
+    {DISCOVERY_FAULT_PCI_LIST, "The host's PCI device list (lspci -n) failed: NVMe drives are not listed"},
 };
 
-void ReportDiscoveryGap(LIST_RUN* pRun, QPX_STATUS eStatus, const std::string& strText) {
-  if (IsConsoleJsonMode(pRun->eMode)) {
-    PrintJsonError("{\n    \"Error\": \"" + JsonEscapedText(strText.c_str()) + "\"\n}");
-  } else {
-    DisplayResultCommon(("\n" + strText + "\n").c_str(), gbIsSuppressSet, gfp);
-    PrintErrorMessageCommon(eStatus, nullptr, pRun->pTexts->strFailure, gbIsSuppressSet, gfp);
-  }
-  CountFailure(pRun, eStatus);
-}
-
-void ReportDiscoveryGaps(LIST_RUN* pRun, const ALL_DRIVE_INFO* pTable) {
+// True when something was left out.
+bool ReportDiscoveryGaps(LIST_RUN* pRun, const ALL_DRIVE_INFO* pTable) {
+  const bool bJson = IsConsoleJsonMode(pRun->eMode);
+  bool bLeftOut = false;
   for (const DISCOVERY_GAP& gap : kDiscoveryGaps) {
-    if (pTable->uiDiscoveryFaults & gap.uiFault) ReportDiscoveryGap(pRun, gap.eStatus, gap.strText);
+    if (!(pTable->uiDiscoveryFaults & gap.uiFault)) continue;
+    if (bJson) {
+      PrintJsonError(std::string("{\n    \"Error\": \"") + JsonEscapedText(gap.strText) + "\"\n}");
+    } else {
+      DisplayResultCommon((std::string("\n") + gap.strText + "\n").c_str(), gbIsSuppressSet, gfp);
+    }
+    CountFailure(pRun, QPX_STATUS_DEVICE_ERROR);
+    bLeftOut = true;
   }
-  const int nListed = pTable->nDriveCount < MAX_DRIVES ? pTable->nDriveCount : MAX_DRIVES;
-  if (pTable->nDrivesFound > nListed) {
-    ReportDiscoveryGap(pRun, QPX_STATUS_INSUFFICIENT_BUFFER,
-                       std::to_string(pTable->nDrivesFound) + " drives were found, only " +
-                           std::to_string(nListed) + " are listed");
+  if (SayDrivesLeftOut(bJson)) {
+    CountFailure(pRun, QPX_STATUS_INSUFFICIENT_BUFFER);
+    bLeftOut = true;
   }
+  return bLeftOut;
 }
 
 // The final status: 33 with a busy drive, 153 with two or more drives that
@@ -312,11 +310,11 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
     }
   }
 
-  if (!bOneDriveRun && gpAllQuveraDrives != nullptr) ReportDiscoveryGaps(&run, gpAllQuveraDrives);
+  const bool bLeftOut = !bOneDriveRun && gpAllQuveraDrives != nullptr && ReportDiscoveryGaps(&run, gpAllQuveraDrives);
 
   const bool bConsoleJson = IsConsoleJsonMode(eListSubFlag);
   // With one drive its own report stands: no second block.
-  if (!(run.Status != QPX_STATUS_SUCCESS && nTotalCount == 1)) {
+  if (bLeftOut || !(run.Status != QPX_STATUS_SUCCESS && nTotalCount == 1)) {
     SettleStatus(&run);
     if (!bConsoleJson) {
       const char* strDriveName = bOneDriveRun && gpQuveraDrive != nullptr ? gpQuveraDrive->strDriveId : "";

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/drive_detail_printer.h"
+#include "cli/drive_table.h"
 #include "cli/run_globals.h"
 #include "cli/temperature_line.h"
 #include "cmdset/nvme_log_page.h"
@@ -197,6 +198,10 @@ QPX_STATUS DisplaySmartAttributeValues(PCOMMONVARIABLES pCommon) {
     }
   }
   if (nNumBusyDrive > 0) record(QPX_STATUS_DRIVE_IS_BUSY);
+  if (SayDrivesLeftOut(pCommon->bIsJSONConsoleSet)) {
+    ++nNumOtherFailures;
+    record(QPX_STATUS_INSUFFICIENT_BUFFER);
+  }
   const char* strMessage = nullptr;
   if (nNumOtherFailures + nNumBusyDrive > 1) {
     runStatus = kManyDrivesFailed;

@@ -5,6 +5,8 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -187,7 +189,33 @@ TEST(ListScaleTest, MoreDrivesThanTheTableHoldsIsSaidAndFails) {
   EXPECT_NE(out.find("\n70 drives were found, only 64 are listed\n" + Block("", kListFailure, "Insufficient Buffer", 4)),
             std::string::npos)
       << out;
+  EXPECT_EQ(Count(out, "STATUS_CODE"), 1u) << out;
   EXPECT_EQ(result.nExitStatus, 4);
+}
+
+// Every command over the whole table says what it left out and ends 4: in
+// its own final block, or in a block of its own after a command that
+// succeeded; once either way.
+TEST(ListScaleTest, CommandsOverTheWholeTableSayWhatTheyLeftOut) {
+  simtest::SimHost host(ManyDrivesHost(70, 0, 0));
+  const std::string strLine = "\n70 drives were found, only 64 are listed\n";
+  e2e::RunResult r = e2e::RunQpxcli({"-S"});
+  EXPECT_NE(r.strOut.find(strLine + Block("", "Getting the SMART attributes failed", "Insufficient Buffer", 4)),
+            std::string::npos)
+      << r.strOut;
+  EXPECT_EQ(Count(r.strOut, "STATUS_CODE"), 1u) << r.strOut;
+  EXPECT_EQ(r.nExitStatus, 4);
+
+  // The package check uses no drive: its success is followed by the block.
+  const std::string strEmpty = host.Folder() + "/no-packages";
+  ASSERT_EQ(mkdir(strEmpty.c_str(), 0700), 0);
+  r = e2e::RunQpxcli({"-P", strEmpty, "-o"});
+  EXPECT_NE(r.strOut.find("Successfully performed drive check.\nCMD_STATUS   : Success \nSTATUS_CODE  : 0 \n" +
+                          Block("", "70 drives were found, only 64 are listed", "Insufficient Buffer", 4)),
+            std::string::npos)
+      << r.strOut;
+  EXPECT_EQ(Count(r.strOut, "drives were found"), 1u) << r.strOut;
+  EXPECT_EQ(r.nExitStatus, 4);
 }
 
 // ---- Each read once ---------------------------------------------------------------
