@@ -105,48 +105,23 @@ QPX_STATUS DispatchSmart(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d) {
 // ---- Manage ----------------------------------------------------------------
 
 // The rules by model of the sub-commands that reach them: true when the
-// drive meets the rule (or the sub-command has none), else false. A power
-// value outside its range answers 6 through *pStatus.
-bool MeetsManageModelRule(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d, QPX_STATUS* pStatus) {
-  const bool bIsNvme = d.eType == NVME;
+// drive meets the rule (or the sub-command has none), else false.
+bool MeetsManageModelRule(const COMMONVARIABLES* pRecord, const DISPATCH_DRIVE& d) {
   switch (pRecord->eManageSubFlag) {
     case SSD_SANITIZE_FREEZE_LOCK_FLAG:
       return d.eType == SATA && d.eModel != UNSUPPORTED_MODEL;
-    case SSD_FAST_CRLC: case SSD_CLEAR_CRLC:
-      return bIsNvme && (IsModelInRanges(d.eModel, {{P4J30ECO, P4J30PRO}}) ||
-                         IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}));
-    case SSD_PMIC: case SSD_PMIC_REG:
-      return bIsNvme && IsModelInRanges(d.eModel, {{P4J30ECO, P4J30PRO}});
-    case SSD_POWER_MANAGE:
-      if (bIsNvme && IsModelInRanges(d.eModel, {P8M60MAX, P8M60PRO})) {
-        if (ValidateNVMEPowerLimit(pRecord->ulPowerLimit) != 0) *pStatus = QPX_STATUS_INVALID_PARAMETER;
-        return true;
-      }
-      if (bIsNvme && (IsModelInRanges(d.eModel, {{P8P70ECO, P8P70PRO}}) ||
-                      IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO}))) {
-        if (pRecord->ulPowerLimit != 0 && (pRecord->ulPowerLimit < 10 || pRecord->ulPowerLimit > 25)) {
-          *pStatus = PrintAndAnswer(
-              "Invalid Power Limit value. The valid values are 0 and any value between 10 to 25\n",
-              QPX_STATUS_INVALID_PARAMETER);
-        }
-        return true;
-      }
-      return false;
+    // Rules that need an NVMe drive: an NVMe drive refuses these sub-commands
+    // before the rules, so no drive that comes here meets them.
+    case SSD_FAST_CRLC: case SSD_CLEAR_CRLC: case SSD_PMIC: case SSD_PMIC_REG: case SSD_POWER_MANAGE:
     case SSD_POWER_STATE:
-      if (!bIsNvme || IsModelInRanges(d.eModel, {P8S90PRO, P8S90MAX, P8S90ECO})) return false;
-      if (ValidateNVMEPowerState(pRecord->ulPowerLimit, d.pDrive->NVMEDriveInfo.ucNPSS) != 0) {
-        *pStatus = QPX_STATUS_INVALID_PARAMETER;
-      }
-      return true;
+      return false;
     default:
       return true;
   }
 }
 
 QPX_STATUS CallManage(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d) {
-  QPX_STATUS eStatus = QPX_STATUS_SUCCESS;
-  if (!MeetsManageModelRule(pRecord, d, &eStatus)) return Refuse();
-  if (eStatus != QPX_STATUS_SUCCESS) return eStatus;
+  if (!MeetsManageModelRule(pRecord, d)) return Refuse();
   return DisplayManageOption(pRecord);
 }
 
@@ -200,10 +175,6 @@ QPX_STATUS DispatchManageNvme(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d)
         return PrintAndAnswer("Invalid coalescing value\n", QPX_STATUS_INVALID_PARAMETER);
       }
       return DisplayManageOption(pRecord);
-    // The NVMe sub-commands with rules by model: the rules decide.
-    case SSD_POWER_MANAGE: case SSD_POWER_STATE: case SSD_FAST_CRLC: case SSD_CLEAR_CRLC: case SSD_PMIC:
-    case SSD_PMIC_REG:
-      return CallManage(pRecord, d);
     default:
       return Refuse();
   }

@@ -109,6 +109,20 @@ TEST(ManageNvmeSettings, WriteCacheAndInterruptCoalescing) {
   }
 }
 
+TEST(ManageNvmeSettings, PowerLimitAndPowerStateAreRefused) {
+  simtest::SimHost host;
+  const std::string before = ReadFile(host.Folder() + "/host.json");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-M", "-p", "15", "-n", "vmhba2"},
+                                               std::vector<std::string>{"-M", "-P", "0", "-n", "vmhba1"}}) {
+    host.ClearTrace();
+    const e2e::RunResult r = e2e::RunQpxcli(args);
+    EXPECT_EQ(r.nExitStatus, 18) << args[1] << "\n" << r.strOut;
+    EXPECT_TRUE(Has(r, "This command is not supported for the drive\n")) << r.strOut;
+    EXPECT_EQ(CountOpcode(host, "nvme", 0x09), 0) << args[1];
+  }
+  EXPECT_EQ(ReadFile(host.Folder() + "/host.json"), before);
+}
+
 TEST(ManageLookAhead, SwitchesAndChecksTheStateReadBack) {
   struct CASE {
     const char* pSticky;  // faults.sticky_features entry, or null

@@ -129,19 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"CoalescingValueEmpty", SSD_MANAGE_FLAG, NVME, P4L60MAX, true,
                      [](Scene& s) { s.record.eManageSubFlag = SSD_INTERRUPT_COALESCING_FLAG; },
                      "Invalid coalescing value\n", 6},
-        DispatchCase{"PowerLimitOutOfRange", SSD_MANAGE_FLAG, NVME, P8P70MAX, true,
-                     [](Scene& s) {
-                       s.record.eManageSubFlag = SSD_POWER_MANAGE;
-                       s.record.ulPowerLimit = 30;
-                     },
-                     "Invalid Power Limit value. The valid values are 0 and any value between 10 to 25\n",
-                     6},
-        DispatchCase{"PowerLimitOnModelWithoutIt", SSD_MANAGE_FLAG, NVME, Y3, true,
+        // The power settings are refused on every NVMe drive, also where a
+        // model has them and the value is in its range.
+        DispatchCase{"PowerLimitOnNvme", SSD_MANAGE_FLAG, NVME, P8P70MAX, true,
                      [](Scene& s) {
                        s.record.eManageSubFlag = SSD_POWER_MANAGE;
                        s.record.ulPowerLimit = 15;
                      },
                      kRefusal, 18},
+        DispatchCase{"PowerStateOnNvme", SSD_MANAGE_FLAG, NVME, P4L60MAX, true,
+                     [](Scene& s) { s.record.eManageSubFlag = SSD_POWER_STATE; }, kRefusal, 18},
         DispatchCase{"ManageNvmeOfAnotherMaker", SSD_MANAGE_FLAG, NVME, UNSUPPORTED_MODEL, true,
                      [](Scene& s) { s.record.eManageSubFlag = SSD_WRITE_CACHE_FLAG; }, kRefusal, 18},
         // Firmware.
