@@ -1,7 +1,5 @@
 #include "cli/cli_command_base.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/log.h"
@@ -10,6 +8,7 @@
 #include "cli/common_options.h"
 #include "cli/misc_command.h"
 #include "cli/option_scanner.h"
+#include "cli/value_checks.h"
 
 const std::map<std::string, MAINOPTIONSFLAG> CLICommandBase::_mainOptionsList = {
     {"list", SSD_LIST_FLAG},
@@ -21,27 +20,6 @@ const std::map<std::string, MAINOPTIONSFLAG> CLICommandBase::_mainOptionsList = 
 PCOMMONVARIABLES CLICommandBase::pCommonVariables = nullptr;
 
 namespace {
-
-// What a number word holds.
-enum NUMBER_WORD {
-  NUMBER_READ,          // a number within the option's width
-  NUMBER_NOT_A_NUMBER,  // not a number: the option keeps its value
-  NUMBER_TOO_LARGE,     // a number above the option's width: refused
-};
-
-// Reads a value word as StringToUL does (decimal, or hexadecimal after "0x"
-// or "0X"), without wrapping: a number above ullMax is too large, also one
-// that does not fit 64 bits.
-NUMBER_WORD ReadNumberWord(const char* strWord, unsigned long long ullMax, unsigned long long* pullValue) {
-  unsigned long long ullValue = 0;
-  if (StringToULL(strWord, &ullValue) != 0) return NUMBER_NOT_A_NUMBER;
-  const bool bHex = strWord[0] == '0' && (strWord[1] == 'x' || strWord[1] == 'X');
-  errno = 0;
-  strtoull(bHex ? strWord + 2 : strWord, nullptr, bHex ? 16 : 10);
-  if (errno == ERANGE || ullValue > ullMax) return NUMBER_TOO_LARGE;
-  *pullValue = ullValue;
-  return NUMBER_READ;
-}
 
 // The option named by the word in the list, by long name, then by short
 // name; null when none.

@@ -89,11 +89,15 @@ bool IsRefusedAfter(int c, const GivenLetters& given) {
   return false;
 }
 
+// Decimal, or hexadecimal after "0x"; a value beyond 32 bits is refused
+// rather than wrapped onto another namespace (or onto all of them).
 int TakeDeleteId(const char* strText, PCOMMONVARIABLES pRecord) {
-  if (!ReadNamespaceDecimal(strText, &pRecord->nNameSpaceID)) {
+  unsigned long long ullId = 0;
+  if (ReadNumberWord(strText, 0xFFFFFFFFull, &ullId) != NUMBER_READ) {
     puts("Invalid namespace specified!");
     return QPX_STATUS_INVALID_PARAMETER;
   }
+  pRecord->nNameSpaceID = static_cast<uint32_t>(ullId);
   pRecord->eNSFlag = DELETE_NAMESPACE;
   return 0;
 }

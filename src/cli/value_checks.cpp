@@ -284,6 +284,17 @@ unsigned long long ConvertToHexa(const char* strText) {
   return ullValue;
 }
 
+NUMBER_WORD ReadNumberWord(const char* strWord, unsigned long long ullMax, unsigned long long* pullValue) {
+  unsigned long long ullValue = 0;
+  if (StringToULL(strWord, &ullValue) != 0) return NUMBER_NOT_A_NUMBER;
+  const bool bHex = strWord[0] == '0' && (strWord[1] == 'x' || strWord[1] == 'X');
+  errno = 0;
+  strtoull(bHex ? strWord + 2 : strWord, nullptr, bHex ? 16 : 10);
+  if (errno == ERANGE || ullValue > ullMax) return NUMBER_TOO_LARGE;
+  *pullValue = ullValue;
+  return NUMBER_READ;
+}
+
 int ValidateSelectiveSelfTestLBA(const char* strText, unsigned long long* pullSpans) {
   if (!strText || !pullSpans) return 1;
   const size_t nLength = strlen(strText);

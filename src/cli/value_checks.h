@@ -66,6 +66,17 @@ int IsHexaValue(const char* strText);
 // The value of the leading hexadecimal digits (at most 64 bits kept); 0 for
 // the empty text. Silent.
 unsigned long long ConvertToHexa(const char* strText);
+// What a number word holds.
+enum NUMBER_WORD {
+  NUMBER_READ,          // a number within the value's width
+  NUMBER_NOT_A_NUMBER,  // not a number
+  NUMBER_TOO_LARGE,     // a number above the value's width
+};
+// Reads a value word as StringToUL does (decimal, or hexadecimal after "0x"
+// or "0X"), without wrapping: a number above ullMax is too large, also one
+// that does not fit 64 bits. *pullValue is written only for NUMBER_READ.
+// Silent.
+NUMBER_WORD ReadNumberWord(const char* strWord, unsigned long long ullMax, unsigned long long* pullValue);
 // Parses "start,end[,start,end...]" (hexadecimal or "max", up to five spans)
 // into pullSpans[10]; unused entries are left alone. Prints the reason of a
 // refusal.
