@@ -3,6 +3,7 @@
 // environment, so QPX_SIM_HOST set by a simtest::SimHost names its host.
 #pragma once
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,15 +27,24 @@ struct RunResult {
 };
 
 // The build folder holds qpxcli beside the test executable: QPX_BINARY_DIR,
-// else the folder of the running test executable.
-inline std::string QpxcliPath() {
-  const char* dir = std::getenv("QPX_BINARY_DIR");
-  if (dir && *dir) return std::string(dir) + "/qpxcli";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) throw std::runtime_error("QPX_BINARY_DIR is not set");
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/')) + "/qpxcli";
+// else the folder of the running test executable. The path is made absolute
+// at the first call, so a relative QPX_BINARY_DIR counts from the working
+// folder of that moment and a runner may change folders afterwards.
+inline const std::string& QpxcliPath() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("QPX_BINARY_DIR");
+    if (dir && *dir) {
+      char resolved[PATH_MAX];
+      if (!realpath(dir, resolved)) throw std::runtime_error(std::string("QPX_BINARY_DIR names no folder: ") + dir);
+      return std::string(resolved) + "/qpxcli";
+    }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) throw std::runtime_error("QPX_BINARY_DIR is not set");
+    const std::string exe(self, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/')) + "/qpxcli";
+  }();
+  return path;
 }
 
 // Text typed on standard input once standard output holds strAfter, as a
@@ -49,7 +59,7 @@ struct LateInput {
 // when given.
 inline RunResult RunQpxcli(const std::vector<std::string>& args, const std::string& strInput = "",
                            const LateInput& late = {}) {
-  const std::string path = QpxcliPath();
+  const std::string& path = QpxcliPath();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

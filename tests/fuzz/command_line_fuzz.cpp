@@ -197,21 +197,17 @@ std::string Fault(const std::vector<std::string>& words, const e2e::RunResult& r
   return "";
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  unsigned long ulCases = 100;
-  unsigned seed = 1;
-  bool bVerbose = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--cases" && i + 1 < argc) ulCases = std::strtoul(argv[++i], nullptr, 10);
-    else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-    else if (a == "--verbose") bVerbose = true;
-    else {
-      std::fprintf(stderr, "usage: fuzz_command_line [--cases N] [--seed S] [--verbose]\n");
-      return 2;
-    }
+// Runs the cases in a fresh working folder; 0 when no run has a fault, 1
+// otherwise, 2 when the runs cannot be made.
+int Fuzz(unsigned long ulCases, unsigned seed, bool bVerbose) {
+  // Fixed before the working folder changes: a relative QPX_BINARY_DIR counts
+  // from the folder the fuzzer was started in.
+  const std::string& binary = e2e::QpxcliPath();
+  if (access(binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "fuzz_command_line: no qpxcli to run at %s (set QPX_BINARY_DIR to the build folder)\n",
+                 binary.c_str());
+    return 2;
   }
   simtest::SimHost host;
   TempDir work;  // -s, -j and -b files land here
@@ -236,4 +232,28 @@ int main(int argc, char** argv) {
   }
   std::printf("%lu cases (seed %u), %lu the scanner refuses, %lu faults\n", ulCases, seed, ulRefused, ulFaults);
   return ulFaults == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned long ulCases = 100;
+  unsigned seed = 1;
+  bool bVerbose = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--cases" && i + 1 < argc) ulCases = std::strtoul(argv[++i], nullptr, 10);
+    else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--verbose") bVerbose = true;
+    else {
+      std::fprintf(stderr, "usage: fuzz_command_line [--cases N] [--seed S] [--verbose]\n");
+      return 2;
+    }
+  }
+  try {
+    return Fuzz(ulCases, seed, bVerbose);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fuzz_command_line: %s\n", e.what());
+    return 2;
+  }
 }
