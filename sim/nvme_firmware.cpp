@@ -11,12 +11,17 @@
 // Invalid Field; the pieces are reassembled into <folder>/microcode-<id>.bin.
 //
 // Commit: CDW10 bits 2-0 slot (0: the controller picks one that is not
-// active), bits 5-3 action, bit 31 boot partition. Actions 0, 1 and 3 put the
+// active), bits 5-3 action, bit 31 boot partition. Actions 0 and 1 put the
 // downloaded image into the slot (Invalid Firmware Slot 106h for a slot
 // beyond FRMW's count or a read-only slot 1; Invalid Firmware Image 107h
-// when no complete described image was received); 1 and 2 make the slot the
-// next one (log 03h), 3 activates it now ("firmware", "active_slot") when
-// "fw_activate_without_reset", else at the next reset with 10Bh. A commit of
+// when no complete described image was received); 2 takes the image the slot
+// holds (106h when it holds none). 1 and 2 make the slot the next one (log
+// 03h). 3 activates the slot's image now ("firmware", "active_slot") when
+// "fw_activate_without_reset", else at the next reset with 10Bh; after a
+// download it first puts the downloaded image into the slot, as 0 and 1 do
+// (the maker's drives take a download committed with 3), and without one a
+// slot holding no image is 107h.
+// A commit of
 // actions 1-3 completes with "commit_status" when the entry gives one. 6
 // replaces boot partition BPID with the image ("boot_partitions":
 // [revisions]), 7 activates it ("active_boot_partition"); both need
@@ -110,11 +115,12 @@ void FirmwareCommit(const DRIVE_REF& drive, const NVME_REQUEST& req, NVME_REPLY*
   const int slots = SlotCount(d);
   const int active = static_cast<int>(JsonU64(d, "active_slot", 1));
   if (slot == 0) slot = slots > 1 && active == 1 ? 2 : 1;
-  const bool replace = action != 2;
+  const bool downloaded = JsonU64(JsonItem(d, ImageCounterMember(d)), "received") != 0;
+  const bool replace = action < 2 || (action == 3 && downloaded);
   if (slot > slots || (replace && slot == 1 && JsonFlag(d, "slot1_read_only", false)))
     return NvmeFail(pReply, kSctCommandSpecific, kScInvalidSlot);
   const std::string revision = replace ? ReceivedImage(drive) : SlotRevision(d, slot);
-  if (revision.empty()) return NvmeFail(pReply, kSctCommandSpecific, replace ? kScInvalidImage : kScInvalidSlot);
+  if (revision.empty()) return NvmeFail(pReply, kSctCommandSpecific, action == 2 ? kScInvalidSlot : kScInvalidImage);
   const bool now = action == 3 && JsonFlag(d, "fw_activate_without_reset", true);
   uint32_t status = action == 3 && !now ? (kSctCommandSpecific << 8 | kScConventionalReset) : 0;
   if (action != 0 && JsonItem(d, "commit_status")) status = static_cast<uint32_t>(JsonU64(d, "commit_status"));

@@ -342,6 +342,20 @@ TEST(FirmwareCommand, DeclinedConfirmationChangesNothing) {
   EXPECT_EQ(SlotRevisions("nvme1"), (std::vector<std::string>{"EDFK21.3", "", ""}));
 }
 
+// A slot switch activates the image the slot holds: the listing shows it
+// and the slots keep their images.
+TEST(FirmwareCommand, SlotSwitchActivatesTheSlotsImage) {
+  simtest::SimHost host;
+  host.ClearTrace();
+  const SilentRun result = RunSilenced(host, {"-F", "-S", "2", "-n", "vmhba1"});
+  EXPECT_EQ(result.nExitStatus, 0) << result.strText;
+  EXPECT_NE(result.strText.find("Active FW Slot set successfully!"), std::string::npos) << result.strText;
+  EXPECT_EQ(CountNvme(host, 0x11), 0);
+  EXPECT_EQ(SlotRevisions("nvme0"), (std::vector<std::string>{"ERFM11.1", "ERFM11.0"}));
+  const e2e::RunResult listing = e2e::RunQpxcli({"-L", "-n", "vmhba1"});
+  EXPECT_TRUE(Has(listing, "FW-Rev               : ERFM11.0")) << listing.strOut;
+}
+
 // Commits the drive rejects are failures with the drive's reason, and
 // change no slot.
 TEST(FirmwareCommand, RejectedCommitsFail) {
