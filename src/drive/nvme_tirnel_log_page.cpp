@@ -128,8 +128,11 @@ uint32_t PieceDwords(const DRIVE_INFO* pDrive, int nDTS) {
   return VendorLogPieceDwords(pDrive, qpxconfig::kCommonLogPieceDwordsNoMdts);
 }
 
-// 0 and the header logged when its content is unusable (no file written).
-bool HeaderUsable(const TirnelLogHeader_t& h, uint8_t ucLogID) {
+// False when the header's content is unusable, with its log line and in
+// *pnResult what the copy ends with (no file written): 0 for another log's
+// header, 6 for sizes that break the rule, since the log cannot be read.
+bool HeaderUsable(const TirnelLogHeader_t& h, uint8_t ucLogID, int* pnResult) {
+  *pnResult = 0;
   if (h.bits.logPageId != ucLogID) {
     LogMessage("NVMEGetTirnelCommonLogPage", LOGLEVEL_ERROR,
                "Log Id mismatch in Header data, Expected Id : 0x%02X, Found : 0x%02X\n", ucLogID,
@@ -139,6 +142,7 @@ bool HeaderUsable(const TirnelLogHeader_t& h, uint8_t ucLogID) {
   if (!HeaderSizesValid(h)) {
     LogMessage("NVMEGetTirnelCommonLogPage", LOGLEVEL_ERROR,
                "Invalid Log Page size data in Header for Log ID : 0x%02X !\n", ucLogID);
+    *pnResult = QPX_STATUS_INVALID_PARAMETER;
     return false;
   }
   return true;
@@ -190,7 +194,7 @@ int NVMEGetTirnelCommonLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, const 
                pDrive->strDriveId);
     return nStatus;
   }
-  if (!HeaderUsable(sHeader, ucLogID)) return 0;
+  if (!HeaderUsable(sHeader, ucLogID, &nStatus)) return nStatus;
   if (sHeader.nCurrentLogPageSize == kHeaderBytes) {
     LogMessage(__func__, LOGLEVEL_INFO, "Log ID : 0x%02X ; Log Size is zero!\n", ucLogID);
     FileCloser file;
@@ -207,6 +211,6 @@ int NVMEGetTirnelCommonLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, const 
     nStatus = copy.Attempt(&sHeader, nAttempt == kMaxAttempts);
     if (nStatus != kRestart) return nStatus;
     // The header that forced the restart must itself be usable.
-    if (!HeaderUsable(sHeader, ucLogID)) return 0;
+    if (!HeaderUsable(sHeader, ucLogID, &nStatus)) return nStatus;
   }
 }

@@ -86,9 +86,10 @@ int NVMEGetTirnelLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, unsigned cha
 // strDir/pLogFileName: the header, the oldest stretch (when wrapped), the
 // newest stretch. Starts again when the drive's write pointer overtakes the
 // copy; the fifth attempt keeps only the header. nDTS > 0 sets the piece
-// size in bytes (at most 64 KiB). Header problems are logged and give 0
-// without a file; 6 for a path that does not fit, 16 when the piece buffer
-// cannot be had, 19 for a file that cannot be written.
+// size in bytes (at most 64 KiB). Header problems are logged and leave no
+// file: another log's id gives 0, sizes outside 32 <= write pointer <=
+// current size <= maximum give 6. 6 also for a path that does not fit, 16
+// when the piece buffer cannot be had, 19 for a file that cannot be written.
 int NVMEGetTirnelCommonLogPage(PDRIVE_INFO pDrive, unsigned char ucLogID, const char* strDir,
                                const char* pLogFileName, int nDTS);
 

@@ -404,6 +404,29 @@ TEST(GetVendorSpecificLogs, TirnelTableTakesE9hByItsHeaderLength) {
   }
 }
 
+TEST(GetVendorSpecificLogs, TirnelRingLogWithABrokenHeaderIsAFailedRow) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    WithLogs({{"0xE1", R"({"size": 2820})"}})(root);
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);
+    // E4h: a write pointer beyond the current size; E3h sound and empty.
+    cJSON_AddItemToObject(drive, "ring_logs", cJSON_Parse(R"({"0xE3": {"current": 32, "max": 4096, "wp": 32},
+                                                              "0xE4": {"current": 64, "max": 4096, "wp": 128}})"));
+  });
+  Folder ctrl(host);
+  std::unique_ptr<DRIVE_INFO> pDrive = Record("vmhba2");
+  pDrive->eModel = P4L60MAX;
+  LogDbgDataCmdHdr(ctrl.c_str());
+  GetVendorSpecificLogs(pDrive.get(), ctrl.c_str(), 0);
+  EXPECT_EQ(fs::file_size(ctrl / "nvmelog_E3.bin"), 32u);
+  EXPECT_FALSE(fs::exists(ctrl / "nvmelog_E4.bin"));
+  const std::string csv = ReadTextFile(ctrl / "debug_data_cmd_status_info.csv");
+  EXPECT_NE(csv.find("\nQV4L60M20300977,VU_CRITICAL_EVENT_LOG,0x02,0xE4,0x0000,0x0000,nvmelog_E4.bin,"
+                     "nvme_critical_log.csv,Failed,6\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_EQ(csv.find(",VU_FW_EVENT_LOG,"), std::string::npos) << csv;
+}
+
 TEST(GetHolvenarkLogs, ThreeFAhDumpsAndNothingFromARejectedOne) {
   simtest::SimHost host("demo", [](cJSON* root) {
     cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(root, "drives"), 5);

@@ -214,15 +214,25 @@ TEST(TirnelLogPage, CopiesTheRingWhileTheDriveWrites) {
   }
 }
 
-TEST(TirnelLogPage, RefusesUnusableHeadersWithoutAFile) {
+TEST(TirnelLogPage, FailsOnHeaderSizesOutsideTheRuleWithoutAFile) {
   for (const char* ring : {R"({"current": 100, "max": 4096, "wp": 200})", R"({"current": 8192, "max": 4096, "wp": 64})",
                            R"({"current": 100, "max": 4096, "wp": 16})"}) {
     SCOPED_TRACE(ring);
     simtest::SimHost host(R"({"drives": [)" + Drive("tirnel", 3, std::string(R"(, "ring_logs": {"0xE3": )") + ring + "}") + "]}");
     TempDir dir;
-    EXPECT_EQ(0, NVMEGetTirnelCommonLogPage(Nvme(P4L60PRO, 3).get(), 0xE3, dir.Path().c_str(), "e3.bin", 0));
+    EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER,
+              NVMEGetTirnelCommonLogPage(Nvme(P4L60PRO, 3).get(), 0xE3, dir.Path().c_str(), "e3.bin", 0));
     EXPECT_FALSE(Exists(dir.File("e3.bin")));
     EXPECT_NE(std::string::npos, LogText(host).find("Invalid Log Page size data in Header for Log ID : 0xE3 !"));
+  }
+  {
+    // A header re-read whose write pointer falls below 32 ends the copy too.
+    simtest::SimHost host(R"({"drives": [)" +
+                          Drive("tirnel", 3, R"(, "ring_logs": {"0xE3": {"current": 256, "max": 4096, "wp": 256,
+                                                "moves": [16]}})") + "]}");
+    TempDir dir;
+    EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER,
+              NVMEGetTirnelCommonLogPage(Nvme(P4L60PRO, 3).get(), 0xE3, dir.Path().c_str(), "e3.bin", 64));
   }
   simtest::SimHost host(R"({"drives": [)" + Drive("tirnel", 3, "") + "]}");
   EXPECT_EQ(QPX_STATUS_INVALID_PARAMETER, NVMEGetTirnelCommonLogPage(Nvme(P1X80, 3).get(), 0xE3, "/tmp", "x", 0));
