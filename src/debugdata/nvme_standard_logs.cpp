@@ -297,38 +297,37 @@ int AppendPersistentEventLog(PDRIVE_INFO pDrive, const unsigned char* pHeader, c
   return nStatus;
 }
 
-// Release, establish (header), read and release the reporting context;
-// every failed step adds its status row.
+// Releases the reporting context; 0 or the read's status, logged.
+int ReleasePersistentEventLogContext(PDRIVE_INFO pDrive) {
+  unsigned char header[kLogBlock] = {};
+  const int nStatus =
+      NVMEGetLogPage(pDrive, NVME_LOG_PERSISTENT_EVENT, header, kLogBlock, 0, NVME_PEL_RELEASE_CONTEXT);
+  if (nStatus != QPX_STATUS_SUCCESS)
+    LogMessage("GetPersistentEventLogNVME", LOGLEVEL_ERROR, "Failed to remove persistent event log context on %s\n",
+               pDrive->strDriveId);
+  return nStatus;
+}
+
+// Release, establish (header), read and release the reporting context. One
+// status row at most: a failed set-up or read is the row, else the last
+// release's result. The first release only clears a context left behind; it
+// fails whenever none is held, so it decides nothing.
 void GetPersistentEventLogNVME(PDRIVE_INFO pDrive, const char* strCtrl) {
-  const char* func = "GetPersistentEventLogNVME";
-  bool bFailed = false;
-  auto failed = [&](int nStatus) {
-    LogDbgDataCmdInfo(pDrive, strCtrl, "NVME_PERSISTENT_EVENT_LOG", "Failed", nStatus);
-    bFailed = true;
-  };
-  auto release = [&]() {
-    unsigned char header[kLogBlock] = {};
-    const int nStatus = NVMEGetLogPage(pDrive, NVME_LOG_PERSISTENT_EVENT, header, kLogBlock, 0,
-                                       NVME_PEL_RELEASE_CONTEXT);
-    if (nStatus == QPX_STATUS_SUCCESS) return;
-    LogMessage(func, LOGLEVEL_ERROR, "Failed to remove persistent event log context on %s\n", pDrive->strDriveId);
-    failed(nStatus);
-  };
-  release();
+  ReleasePersistentEventLogContext(pDrive);
   unsigned char header[kLogBlock] = {};
   int nStatus =
       NVMEGetLogPage(pDrive, NVME_LOG_PERSISTENT_EVENT, header, kLogBlock, 0, NVME_PEL_ESTABLISH_CONTEXT);
-  if (nStatus != QPX_STATUS_SUCCESS) {
-    LogMessage(func, LOGLEVEL_ERROR, "Failed to set persistent event log context on %s\n", pDrive->strDriveId);
-    failed(nStatus);
-  } else if ((nStatus = AppendPersistentEventLog(pDrive, header, FileIn(strCtrl, "persistent_event_log.bin"))) !=
-             QPX_STATUS_SUCCESS) {
-    failed(nStatus);
-  }
-  release();
-  if (bFailed)
-    LogMessage("GetDebugData", LOGLEVEL_WARNING, "Getting NVMe Persistent Event Log information failed for Drive : %s",
+  if (nStatus != QPX_STATUS_SUCCESS)
+    LogMessage("GetPersistentEventLogNVME", LOGLEVEL_ERROR, "Failed to set persistent event log context on %s\n",
                pDrive->strDriveId);
+  else
+    nStatus = AppendPersistentEventLog(pDrive, header, FileIn(strCtrl, "persistent_event_log.bin"));
+  const int nRelease = ReleasePersistentEventLogContext(pDrive);
+  if (nStatus == QPX_STATUS_SUCCESS) nStatus = nRelease;
+  if (nStatus == QPX_STATUS_SUCCESS) return;
+  LogMessage("GetDebugData", LOGLEVEL_WARNING, "Getting NVMe Persistent Event Log information failed for Drive : %s",
+             pDrive->strDriveId);
+  LogDbgDataCmdInfo(pDrive, strCtrl, "NVME_PERSISTENT_EVENT_LOG", "Failed", nStatus);
 }
 
 // Log D0h of Y3W2 and P1X90: 256 bytes, kept unless empty.

@@ -206,7 +206,7 @@ TEST(NvmeDebugDataLogs, DriveStateShapesTheControllerFolder) {
        {}, {"persistent_event_log.bin"}, kPelRow + "16\n",
        "ERROR: GetPersistentEventLogNVME: Persistent event log length 4294967296 of vmhba1 is above the limit"},
       {"no persistent event log", SetMember("pel", ""),
-       {}, {"persistent_event_log.bin"}, kPelRow + "51\n" + kPelRow + "51\n" + kPelRow + "51\n",
+       {}, {"persistent_event_log.bin"}, kPelRow + "51\n",
        "WARNING: GetDebugData: Getting NVMe Persistent Event Log information failed for Drive : vmhba1"},
   };
   for (const Case& c : cases) {
