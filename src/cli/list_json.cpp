@@ -14,6 +14,7 @@
 #include "cli/json_text.h"
 #include "cli/list_command.h"
 #include "cli/temperature_line.h"
+#include "cmdset/ata_smart_trip.h"
 #include "cmdset/nvme_drive_checks.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/customer_detection.h"
@@ -101,7 +102,8 @@ void AddSataSmart(PDRIVE_INFO pDrive, cJSON* pArray) {
     AddNumber(pCurrent, "attributeValue", attribute.ucValue);
     AddUnsigned(pCurrent, "attributeRawData", ullRaw);
     AddNumber(pCurrent, "attributeWorst", attribute.ucWorst);
-    AddNumber(pCurrent, "attributeThreshold", sata.aSmartThresholds[i].ucThreshold);
+    const SATA_SMART_ATTRIBUTE_THRESHOLD* pThreshold = FindSmartThreshold(sata, attribute.ucAttributeId);
+    AddNumber(pCurrent, "attributeThreshold", pThreshold ? pThreshold->ucThreshold : 0);
   }
 }
 
@@ -111,8 +113,8 @@ void AddSasSmart(const DRIVE_INFO* pDrive, cJSON* pArray) {
   AddNumber(pObject, "sasLinkSpeed", smart.ucLinkSpeed);
   AddNumber(pObject, "currentTemperature", smart.ucTemperature);
   AddNumber(pObject, "worstTemperature", smart.ucWorstTemperature);
-  AddNumber(pObject, "powerCycleCount", static_cast<int>(smart.uiPowerCycleCount));
-  AddNumber(pObject, "powerOnHours", static_cast<int>(smart.uiPowerOnHours));
+  AddUnsigned(pObject, "powerCycleCount", smart.uiPowerCycleCount);
+  AddUnsigned(pObject, "powerOnHours", smart.uiPowerOnHours);
   AddNumber(pObject, "percentageLifeUsed", smart.ucLifetimeUsed);
 }
 
@@ -236,16 +238,16 @@ void AddNvmeSmart(PDRIVE_INFO pDrive, cJSON* pArray) {
   AddCounter(pObject, "unsafeShutdowns", smart.ullUnsafeShutdowns);
   AddCounter(pObject, "mediaErrors", smart.ullMediaErrors);
   AddCounter(pObject, "errorLogCount", smart.ullErrorLogEntryCount);
-  AddNumber(pObject, "warningTemperatureTime", static_cast<int>(smart.uiWarningTemperatureTime));
-  AddNumber(pObject, "criticalTemperatureTime", static_cast<int>(smart.uiCriticalTemperatureTime));
+  AddUnsigned(pObject, "warningTemperatureTime", smart.uiWarningTemperatureTime);
+  AddUnsigned(pObject, "criticalTemperatureTime", smart.uiCriticalTemperatureTime);
   AddNumber(pObject, "warningTemperatureThreshold", GetActualNVMeTemperature(pDrive, admin.usWCTEMP));
   AddNumber(pObject, "criticalTemperatureThreshold", GetActualNVMeTemperature(pDrive, admin.usCCTEMP));
   AddNumber(pObject, "temperatureSensor1", GetActualNVMeTemperature(pDrive, smart.usTempSensor1));
   AddNumber(pObject, "temperatureSensor2", GetActualNVMeTemperature(pDrive, smart.usTempSensor2));
-  AddNumber(pObject, "thermalMngmtTemp1TransitionCount", static_cast<int>(smart.uiThermalMngmtTemp1TransitionCount));
-  AddNumber(pObject, "thermalMngmtTemp2TransitionCount", static_cast<int>(smart.uiThermalMngmtTemp2TransitionCount));
-  AddNumber(pObject, "totalTimeThermalMngmtTemp1", static_cast<int>(smart.uiTotalTimeThermalMngmtTemp1));
-  AddNumber(pObject, "totalTimeThermalMngmtTemp2", static_cast<int>(smart.uiTotalTimeThermalMngmtTemp2));
+  AddUnsigned(pObject, "thermalMngmtTemp1TransitionCount", smart.uiThermalMngmtTemp1TransitionCount);
+  AddUnsigned(pObject, "thermalMngmtTemp2TransitionCount", smart.uiThermalMngmtTemp2TransitionCount);
+  AddUnsigned(pObject, "totalTimeThermalMngmtTemp1", smart.uiTotalTimeThermalMngmtTemp1);
+  AddUnsigned(pObject, "totalTimeThermalMngmtTemp2", smart.uiTotalTimeThermalMngmtTemp2);
   AddVendorMembers(pDrive, pObject);
 }
 

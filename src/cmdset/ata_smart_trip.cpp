@@ -46,6 +46,14 @@ bool CheckForSmartTrip(PDRIVE_INFO pDrive, PSMART_TRIP pSmartTrips, int* nNumTri
   return *nNumTrips > 0;
 }
 
+const SATA_SMART_ATTRIBUTE_THRESHOLD* FindSmartThreshold(const SATA_DRIVE_INFO& sata, uint8_t ucId) {
+  if (ucId == 0) return nullptr;
+  for (const SATA_SMART_ATTRIBUTE_THRESHOLD& threshold : sata.aSmartThresholds) {
+    if (threshold.ucAttributeId == ucId) return &threshold;
+  }
+  return nullptr;
+}
+
 void SortClientDriveSATA_SMART_ATTRIBUTEs(PSATA_SMART_ATTRIBUTE pAttributes) {
   if (!pAttributes) return;
   for (int i = 0; i < SATA_SMART_ENTRY_COUNT - 1; ++i) {

@@ -13,6 +13,11 @@
 // value reaches the threshold.
 bool CheckForSmartTrip(PDRIVE_INFO pDrive, PSMART_TRIP pSmartTrips, int* nNumTrips);
 
+// The threshold record of attribute ucId (not 0), or null when the drive
+// keeps none. The records keep the drive's order, the attributes are sorted
+// by id: they pair by id, never by position.
+const SATA_SMART_ATTRIBUTE_THRESHOLD* FindSmartThreshold(const SATA_DRIVE_INFO& sata, uint8_t ucId);
+
 // Sorts the 30 attributes by ascending id in place; entries with id 0 keep
 // their places.
 void SortClientDriveSATA_SMART_ATTRIBUTEs(PSATA_SMART_ATTRIBUTE pAttributes);

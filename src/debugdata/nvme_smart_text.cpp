@@ -69,6 +69,11 @@ void Row(FILE* fp, const char* strName, int nValue, const char* strUnit) {
   fprintf(fp, "%s,%d,0x%02x,%s\n", strName, nValue, static_cast<unsigned>(nValue), strUnit);
 }
 
+// A row of one of the log's unsigned 32-bit counters.
+void CountRow(FILE* fp, const char* strName, uint32_t uiValue, const char* strUnit) {
+  fprintf(fp, "%s,%u,0x%02x,%s\n", strName, uiValue, uiValue, strUnit);
+}
+
 bool IsEnduranceGroupModel(DRIVE_MODEL eModel) { return eModel >= P4L75PRO && eModel <= P9H60MAX; }
 
 }  // namespace
@@ -98,16 +103,16 @@ QPX_STATUS ParseNVMESmartBinToTxt(const char* strDataDirPath, DRIVE_MODEL eModel
   for (const COUNTER_ROW& c : kCounters)
     fprintf(fp, "%s,%s,0x%s,%s\n", c.strName, Decimal128(s.*c.pField).c_str(), Hex128(s.*c.pField).c_str(),
             c.strUnit);
-  Row(fp, "Warning Temperature Time", static_cast<int>(s.uiWarningTemperatureTime), "Minutes");
-  Row(fp, "Critical Temperature Time", static_cast<int>(s.uiCriticalTemperatureTime), "Minutes");
+  CountRow(fp, "Warning Temperature Time", s.uiWarningTemperatureTime, "Minutes");
+  CountRow(fp, "Critical Temperature Time", s.uiCriticalTemperatureTime, "Minutes");
   Row(fp, "Warning Temperature Threshold", Celsius(s.usWCTEMP), "Celsius");
   Row(fp, "Critical Temperature Threshold", Celsius(s.usCCTEMP), "Celsius");
   Row(fp, "Temperature Sensor 1", Celsius(s.usTempSensor1), "Celsius");
   if (s.usTempSensor2) Row(fp, "Temperature Sensor 2", Celsius(s.usTempSensor2), "Celsius");
-  Row(fp, "Thermal Management Temp1 TC", static_cast<int>(s.uiThermalMngmtTemp1TransitionCount), "Count");
-  Row(fp, "Thermal Management Temp2 TC", static_cast<int>(s.uiThermalMngmtTemp2TransitionCount), "Count");
-  Row(fp, "Total Time Thermal Mngmt Temp1", static_cast<int>(s.uiTotalTimeThermalMngmtTemp1), "Seconds");
-  Row(fp, "Total Time Thermal Mngmt Temp2", static_cast<int>(s.uiTotalTimeThermalMngmtTemp2), "Seconds");
+  CountRow(fp, "Thermal Management Temp1 TC", s.uiThermalMngmtTemp1TransitionCount, "Count");
+  CountRow(fp, "Thermal Management Temp2 TC", s.uiThermalMngmtTemp2TransitionCount, "Count");
+  CountRow(fp, "Total Time Thermal Mngmt Temp1", s.uiTotalTimeThermalMngmtTemp1, "Seconds");
+  CountRow(fp, "Total Time Thermal Mngmt Temp2", s.uiTotalTimeThermalMngmtTemp2, "Seconds");
   fclose(fp);
   return QPX_STATUS_SUCCESS;
 }

@@ -9,6 +9,7 @@
 #include "catalogue/sata_attribute_catalogue.h"
 #include "catalogue/sata_attribute_tables.h"
 #include "cli/format_text.h"
+#include "cmdset/ata_smart_trip.h"
 #include "drive/customer_detection.h"
 #include "smart/smart_json_state.h"
 #include "smart/smart_rows.h"
@@ -176,9 +177,8 @@ void PrintDeviceHeader(PDRIVE_INFO pDrive, PCOMMONVARIABLES pCommon) {
 
 // The threshold column of the verbose table.
 std::string ThresholdText(const SATA_DRIVE_INFO& sata, uint8_t ucId) {
-  for (const SATA_SMART_ATTRIBUTE_THRESHOLD& t : sata.aSmartThresholds)
-    if (t.ucAttributeId == ucId && ucId != 0) return FormatText("%-3d", t.ucThreshold);
-  return "N/A";
+  const SATA_SMART_ATTRIBUTE_THRESHOLD* pThreshold = FindSmartThreshold(sata, ucId);
+  return pThreshold ? FormatText("%-3d", pThreshold->ucThreshold) : "N/A";
 }
 
 // How an attribute shows in the verbose table: no row, one line with a name,

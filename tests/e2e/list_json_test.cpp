@@ -314,6 +314,42 @@ TEST(ListJsonMemberTest, SataAttributesAndSasValues) {
   EXPECT_EQ(Text(pTemperature, "attributeValue"), "67");
 }
 
+// The drive keeps its attributes out of id order (170 before 5), with
+// thresholds in the same records; an NVMe drive whose 32-bit counters have
+// the top bit set.
+const char kThresholdAndCounterHost[] = R"({
+  "drives": [
+    {"id": "sata0", "type": "sata", "model": "Quvera SSD H820DC 960GB", "serial": "H8DC0001",
+     "firmware": "SCEKJ2.3", "sectors": 1875385008,
+     "smart": {"attributes": [{"id": 170, "value": 100, "threshold": 10}, {"id": 9, "raw": 7},
+                              {"id": 5, "value": 100, "threshold": 36}, {"id": 231, "value": 89, "threshold": 3}]}},
+    {"id": "nvme0", "type": "nvme", "adapter": "vmhba1", "model": "QVFDNF41T9TNL-01", "serial": "QV4L60M20300977",
+     "firmware": "EDFK21.3", "pci": {"address": "0000:04:00.0", "vendor": "0x1f31", "device": "0x51b1",
+     "subsystem_vendor": "0x1f31", "subsystem_device": "0x0120", "revision": "0x02", "class": "0x010802"},
+     "nn": 32, "namespaces": [{"id": 1, "blocks": 1000, "eui64": "e83a970000977001"}],
+     "smart": {"warning_temp_time": 4294967295, "critical_temp_time": 2147483648}}
+  ]
+})";
+
+// Each threshold is that of the attribute's own id, whatever the records'
+// order; 32-bit counters are unsigned.
+TEST(ListJsonMemberTest, ThresholdsPairByIdAndCountersAreUnsigned) {
+  simtest::SimHost host(kThresholdAndCounterHost);
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-J"});
+  JSON_PTR pDocument(cJSON_Parse(result.strOut.c_str()));
+  ASSERT_TRUE(pDocument) << result.strOut;
+  std::map<std::string, std::string> thresholds;
+  const cJSON* pAttribute = nullptr;
+  cJSON_ArrayForEach(pAttribute, Item(cJSON_GetArrayItem(Item(pDocument.get(), "drives"), 0), "smartData")) {
+    thresholds[Text(pAttribute, "attributeID")] = Text(pAttribute, "attributeThreshold");
+  }
+  const std::map<std::string, std::string> expected = {{"5", "36"}, {"9", "0"}, {"170", "10"}, {"231", "3"}};
+  EXPECT_EQ(thresholds, expected);
+  const cJSON* pNvme = cJSON_GetArrayItem(Item(DriveNamed(pDocument.get(), "vmhba1"), "smartData"), 0);
+  EXPECT_EQ(Text(pNvme, "warningTemperatureTime"), "4294967295");
+  EXPECT_EQ(Text(pNvme, "criticalTemperatureTime"), "2147483648");
+}
+
 // ---- Drive commands --------------------------------------------------------------
 
 // Drive commands per NVMe drive, by opcode and CDW10 bits 7:0.

@@ -50,6 +50,8 @@ NVME_SMART_DATA CraftedSmart() {
   s.ullDataUnitsWrite.ullUpper = 1;  // 2^64
   s.usTempSensor1 = 310;
   s.usWCTEMP = 343;
+  s.uiWarningTemperatureTime = 0xFFFFFFFF;  // unsigned 32-bit counters
+  s.uiTotalTimeThermalMngmtTemp2 = 0x80000000;
   return s;
 }
 
@@ -67,6 +69,8 @@ TEST(NvmeSmartText, TableRowsFollowTheLog) {
   for (const char* row : {"\nEndurance Group Critical Warning Summary,4,0x04,-\n",
                           "\nData Units Read,12345,0x3039,1000-512byte Sectors\n",
                           "\nData Units Written,18446744073709551616,0x10000000000000000,1000-512byte Sectors\n",
+                          "\nWarning Temperature Time,4294967295,0xffffffff,Minutes\n",
+                          "\nTotal Time Thermal Mngmt Temp2,2147483648,0x80000000,Seconds\n",
                           "\nWarning Temperature Threshold,70,0x46,Celsius\n",
                           "\nCritical Temperature Threshold,-273,0xfffffeef,Celsius\n",
                           "\nTemperature Sensor 1,37,0x25,Celsius\nThermal Management Temp1 TC,0,0x00,Count\n"})
@@ -86,7 +90,7 @@ TEST(NvmeSmartText, LinesOfTheLrioFile) {
   for (const char* line : {"\nDataUnitsRead = 12345\n", "\nDataUnitsWritten = 18446744073709551616\n",
                            "\nTemperatureSensor1 = 37\nTemperatureSensor2 = -273\n",
                            "\nTemperatureSensor8 = -273\nThermalManagementTemp1TransitionCnt = 0\n",
-                           "\nTotalTimeForThermalManagementTemp2 = 0\nCriticalWarning = 9\n"})
+                           "\nTotalTimeForThermalManagementTemp2 = 2147483648\nCriticalWarning = 9\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

@@ -16,6 +16,7 @@
 #include "cmdset/ata_commands.h"
 #include "smart/ata_smart_logs.h"
 #include "smart/raw_log_readers.h"
+#include "smart/smart_json_state.h"
 #include "unit/drive/sim_sata_fixture.h"
 
 namespace {
@@ -33,6 +34,15 @@ std::string ReadFile(const std::string& path) {
 
 class LogReaders : public ::testing::Test {
  protected:
+  // The JSON dump leaves the SMART output in its JSON form for the rest of
+  // the run; the tests after these get their text forms back.
+  void TearDown() override {
+    IsJsonFileSet = false;
+    IsJsonConsoleSet = false;
+    Jsonfp = nullptr;
+    gpSmartJsonObject = nullptr;
+  }
+
   // Runs fn on a record for the drive of host.json with the extra members;
   // the console output is returned.
   template <typename Fn>
