@@ -192,3 +192,12 @@ QPX_STATUS FillNamespaceRecords(PDRIVE_INFO pDrive, const unsigned char* pList) 
   }
   return QPX_STATUS_SUCCESS;
 }
+
+bool HasUndescribedNamespaces(const DRIVE_INFO* pDrive) {
+  const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
+  const int nRows = nvme.ucNumNamespaces < MAX_NVME_NAMESPACES ? nvme.ucNumNamespaces : MAX_NVME_NAMESPACES;
+  for (int i = 0; i < nRows; ++i) {
+    if (nvme.aNamespaces[i].ucNamespaceID == 0) return true;
+  }
+  return false;
+}

@@ -31,4 +31,12 @@ QPX_STATUS ReadActiveNamespaces(PDRIVE_INFO pDrive, unsigned char* pList);
 // manages namespaces and none is active, the LBA formats of the common
 // namespace (FFFFFFFFh) go into aNamespaces[0]; that read's failure is
 // returned. ullTotalCapacity becomes the bytes of the valid namespaces.
+// An active namespace that cannot be described (its id is above the 255 a
+// record holds, or its identify data cannot be read) keeps a zeroed record:
+// namespace id 0, which no namespace has.
 QPX_STATUS FillNamespaceRecords(PDRIVE_INFO pDrive, const unsigned char* pList);
+
+// True when the drive has active namespaces that its records do not
+// describe: a row in use with namespace id 0. More active namespaces than
+// the 256 rows always leave one (the 256th id is above 255).
+bool HasUndescribedNamespaces(const DRIVE_INFO* pDrive);

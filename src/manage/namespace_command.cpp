@@ -12,6 +12,7 @@
 #include "cmdset/nvme_namespace_commands.h"
 #include "drive/nvme_namespace_flows.h"
 #include "drive/nvme_namespace_paths.h"
+#include "drive/nvme_namespace_records.h"
 #include "manage/command_statuses.h"
 #include "manage/manage_common.h"
 #include "manage/namespace_common.h"
@@ -35,7 +36,8 @@ const char* PerformanceText(unsigned int uiBits) {
   return kTexts[uiBits & 3];
 }
 
-void ListDrive(PDRIVE_INFO pDrive) {
+// Lists one drive's namespaces; false when some of them are not shown.
+bool ListDrive(PDRIVE_INFO pDrive) {
   const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
   int nValid = 0;
   for (int i = 0; i < NamespaceRows(pDrive); ++i) nValid += nvme.aNamespaces[i].bisValid ? 1 : 0;
@@ -56,9 +58,15 @@ void ListDrive(PDRIVE_INFO pDrive) {
     PrintNamespaceText("%-22s : %u bytes\n%-22s : %u bytes\n", "LBA Data Size", ns.usLBADataSize, "Metadata Size",
                        ns.usMetaDataSize);
   }
-  if (!HasNamespaceManagement(pDrive)) return;
+  const bool bAllShown = !HasUndescribedNamespaces(pDrive);
+  if (!bAllShown) {
+    PrintNamespaceText("\nNot every namespace of %s is shown: the drive has namespaces whose ID is above 255 or "
+                       "whose identify data could not be read\n",
+                       pDrive->strDriveId);
+  }
+  if (!HasNamespaceManagement(pDrive)) return bAllShown;
   PrintNamespaceText("\nSupported LBA Format List:\nIndex    -    LBA Format\n-----         ----------\n");
-  if (nvme.ucNumNamespaces == 0) return;
+  if (nvme.ucNumNamespaces == 0) return bAllShown;
   const NVME_NAMESPACE& first = nvme.aNamespaces[0];
   for (int i = 0; i < std::min<int>(first.ucNumLBAFormats, NVME_LBA_FORMAT_COUNT); ++i) {
     const NVME_NS_LBA_FORMAT& f = first.lba_formats[i];
@@ -66,21 +74,26 @@ void ListDrive(PDRIVE_INFO pDrive) {
                        f.ucLBADataSize < 31 ? 1 << f.ucLBADataSize : 0, f.usMetadataSize,
                        PerformanceText(f.ucRelativePerformance));
   }
+  return bAllShown;
 }
 
 }  // namespace
 
 QPX_STATUS ListNamespaces(PCOMMONVARIABLES pRecord) {
+  bool bAllShown = true;
   if (pRecord->bIsDriveNameSet) {
-    if (gpQuveraDrive->eDriveType == NVME) ListDrive(gpQuveraDrive);
+    if (gpQuveraDrive->eDriveType == NVME) bAllShown = ListDrive(gpQuveraDrive);
   } else {
     const int nRows = std::min(pRecord->nDriveIndex, gpAllQuveraDrives ? gpAllQuveraDrives->nDriveCount : 0);
     for (int i = 0; i < nRows; ++i) {
-      if (gpAllQuveraDrives->aDriveInfo[i].eDriveType == NVME) ListDrive(&gpAllQuveraDrives->aDriveInfo[i]);
+      PDRIVE_INFO pDrive = &gpAllQuveraDrives->aDriveInfo[i];
+      if (pDrive->eDriveType == NVME && !ListDrive(pDrive)) bAllShown = false;
     }
   }
-  return FinishNamespaceOperation(QPX_STATUS_SUCCESS, pRecord->bIsDriveNameSet ? gpQuveraDrive->strDriveId : nullptr,
-                "Successfully listed namespace details", nullptr);
+  // The records hold not every namespace: the listing is incomplete.
+  return FinishNamespaceOperation(bAllShown ? QPX_STATUS_SUCCESS : QPX_STATUS_INSUFFICIENT_BUFFER,
+                                  pRecord->bIsDriveNameSet ? gpQuveraDrive->strDriveId : nullptr,
+                                  "Successfully listed namespace details", "Listing the namespace details failed");
 }
 
 QPX_STATUS CreateNamespace(PCOMMONVARIABLES pRecord) {

@@ -88,6 +88,40 @@ TEST(NamespaceCommand, ListsNamespacesAndFormats) {
 
 }
 
+// A namespace id takes one byte in the drive record: a drive with more
+// namespaces than that lists what it can, says that the rest are not
+// shown, and fails.
+TEST(NamespaceCommand, NamespacesBeyondTheRecordAreSaidAndFail) {
+  const std::string strNotShown = "\nNot every namespace of vmhba1 is shown: ";
+  for (const int nNamespaces : {255, 256}) {
+    simtest::SimHost host("demo", [nNamespaces](cJSON* root) {
+      cJSON* pDrive = NvmeEntry(root, 0);
+      cJSON_ReplaceItemInObject(pDrive, "nn", cJSON_CreateNumber(1024));
+      cJSON* pList = cJSON_CreateArray();
+      for (int n = 1; n <= nNamespaces; ++n) {
+        cJSON* pNamespace = cJSON_CreateObject();
+        cJSON_AddNumberToObject(pNamespace, "id", n);
+        cJSON_AddNumberToObject(pNamespace, "blocks", 1000);
+        cJSON_AddItemToArray(pList, pNamespace);
+      }
+      cJSON_ReplaceItemInObject(pDrive, "namespaces", pList);
+    });
+    const e2e::RunResult r = e2e::RunQpxcli({"-N", "-l", "-n", "vmhba1"});
+    EXPECT_TRUE(Has(r.strOut, "Namespace Count        : 255\n")) << nNamespaces << r.strOut;
+    EXPECT_TRUE(Has(r.strOut, "\nNamespace ID           : 255\n")) << nNamespaces;
+    if (nNamespaces == 255) {
+      EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+      EXPECT_FALSE(Has(r.strOut, strNotShown)) << r.strOut;
+    } else {
+      EXPECT_EQ(r.nExitStatus, 4) << r.strOut;
+      EXPECT_TRUE(Has(r.strOut, strNotShown)) << r.strOut;
+      EXPECT_TRUE(Has(r.strOut, "Device Name  : vmhba1\nListing the namespace details failed\nCMD_STATUS   : "
+                                "Insufficient Buffer \nSTATUS_CODE  : 4 \n"))
+          << r.strOut;
+    }
+  }
+}
+
 TEST(NamespaceCommand, FormatListsPairsAndRefusesWithoutSending) {
   simtest::SimHost host;
   host.ClearTrace();
