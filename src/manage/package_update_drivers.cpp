@@ -209,7 +209,13 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
   const int nDrives = pInfo->nNumDrives < pAll->nDriveCount ? pInfo->nNumDrives : pAll->nDriveCount;
   for (int i = 0; i < nDrives; ++i) {
     PDRIVE_INFO pDrive = &pAll->aDriveInfo[i];
-    if (!pInfo->bIsDriveNameSet && !IsModelMatch(pDrive, pInfo->strModel)) continue;
+    const bool bModelMatches = pInfo->bIsDriveNameSet || IsModelMatch(pDrive, pInfo->strModel);
+    const QPX_STATUS unread = ReportUnreadDrive(pAll, i, pInfo, bModelMatches);
+    if (unread != QPX_STATUS_SUCCESS) {
+      R = KeepFirstFailure(R, unread);
+      continue;
+    }
+    if (!bModelMatches) continue;
     pLast = pDrive;
     const QPX_STATUS match = IsDriveMatch(pDrive, pInfo, bMultiStage);
     if (match != QPX_STATUS_SUCCESS) {
@@ -303,6 +309,26 @@ std::string UpdatePromptText(PCOMMONINFO pInfo, const char* strEveryDriveFormat)
                                 : strEveryDriveFormat,
              M);
   return strPrompt;
+}
+
+QPX_STATUS ReportUnreadDrive(PALL_DRIVE_INFO pAll, int nRow, PCOMMONINFO pInfo, bool bModelMatches) {
+  const QPX_STATUS status = pAll->aDriveStatus[nRow];
+  PDRIVE_INFO pDrive = &pAll->aDriveInfo[nRow];
+  if (status == QPX_STATUS_SUCCESS || (pDrive->eModel != UNSUPPORTED_MODEL && !bModelMatches)) {
+    return QPX_STATUS_SUCCESS;
+  }
+  char strLine[512];
+  if (status == QPX_STATUS_DRIVE_IS_BUSY)
+    snprintf(strLine, sizeof strLine, "Drive %s was not updated: it is busy with another operation.",
+             pDrive->strDriveId);
+  else
+    snprintf(strLine, sizeof strLine, "Drive %s was not updated: it could not be read (status %d).",
+             pDrive->strDriveId, status);
+  LogMessage(__func__, LOGLEVEL_ERROR, "%s", strLine);
+  if (pInfo->eModule != KVR_CLI) return status;
+  PrintErrorMessageCommon(status, pDrive->strDriveId, strLine, pInfo->bIsSuppressSet, pInfo->fpLog);
+  AddDriveResult(pInfo, pDrive, status, strLine);
+  return status;
 }
 
 QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus) {

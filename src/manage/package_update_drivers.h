@@ -23,6 +23,13 @@ std::string UpdatePromptText(PCOMMONINFO pInfo, const char* strEveryDriveFormat)
 // The result line of a drive that reported busy during its update.
 extern const char kUpdateDriveBusyText[];
 
+// A row of the drive table that could not be read when the drives were
+// listed (busy, or not answering). Its model is not known, so the package
+// may be for it: unless its model is known and bModelMatches is false, the
+// drive is named as not updated, with the reason, in text and (with JSON) as
+// its result, and the row's status is answered. 0 for a row that was read.
+QPX_STATUS ReportUnreadDrive(PALL_DRIVE_INFO pAll, int nRow, PCOMMONINFO pInfo, bool bModelMatches);
+
 // The run's status after a drive's outcome: the first failure stays; 59 (a
 // success that needs a restart) is kept over 0.
 QPX_STATUS KeepFirstFailure(QPX_STATUS runStatus, QPX_STATUS driveStatus);

@@ -419,6 +419,12 @@ bool WalkDrive(RUN_STATE* pRun, PDRIVE_INFO pDrive, PCOMMONINFOV2 pSections, int
   return true;
 }
 
+bool IsInAnySection(PDRIVE_INFO pDrive, PCOMMONINFOV2 pSections, int nSectionCount) {
+  for (int i = 0; i < nSectionCount; ++i)
+    if (IsModelMatch(pDrive, pSections[i].strDriveModels)) return true;
+  return false;
+}
+
 }  // namespace
 
 QPX_STATUS CheckForUpdates(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClientUpdaterInfo,
@@ -446,6 +452,15 @@ QPX_STATUS CheckForUpdates(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClient
                                                                           : pAllQuveraDrives->nDriveCount;
   for (int i = 0; i < nDrives && nSectionCount > 0; ++i) {
     PDRIVE_INFO pDrive = &pAllQuveraDrives->aDriveInfo[i];
+    const bool bModelMatches = (M[0] == '\0' || pInfo->bIsDriveNameSet || IsModelMatch(pDrive, M)) &&
+                               IsInAnySection(pDrive, pSections, nSectionCount);
+    const QPX_STATUS unread = ReportUnreadDrive(pAllQuveraDrives, i, pInfo, bModelMatches);
+    if (unread != QPX_STATUS_SUCCESS) {
+      // Counted as a drive with a result: not updated, for that reason.
+      Fail(&run, unread);
+      run.bDriveDone = true;
+      continue;
+    }
     if (M[0] != '\0' && !pInfo->bIsDriveNameSet && !IsModelMatch(pDrive, M)) continue;
     if (!WalkDrive(&run, pDrive, pSections, nSectionCount)) break;
   }

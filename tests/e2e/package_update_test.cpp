@@ -469,4 +469,58 @@ TEST_F(EnterpriseSataTest, FirstDriveFailsSecondSkippedKeepsTheFailure) {
   }
 }
 
+// A drive of the package's model that is busy when the drives are listed
+// is not updated: the run names it with the reason, in text and in JSON,
+// updates the other two and ends with the busy status.
+TEST_F(EnterpriseSataTest, BusyDriveIsNamedAndFailsTheRun) {
+  Stages("ms", Catalogue(), {{Rev("QV011"), 8160}});
+  const char kEnterpriseC[] =
+      "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_6K20PRO_960GB________________OV5X21K0098731______";
+  const std::string strBusy = std::string("Drive ") + kEnterpriseB + " was not updated: it is busy with another operation.";
+  m_host.Edit([](cJSON* root) {
+    cJSON* d = nullptr;
+    cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+      if (sim::JsonText(d, "id") == "sata1") sim::JsonSet(d, "faults", cJSON_Parse(R"({"busy": true})"));
+    }
+  });
+  for (const bool bJson : {false, true}) {
+    Drive("sata0", Rev("QV010"), PartNumber("960"));
+    Drive("sata2", Rev("QV010"), PartNumber("960"));
+    const e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path("ms"), "-m", "6K20PRO", bJson ? "-J" : "-y"});
+    EXPECT_EQ(r.nExitStatus, 33) << r.strOut;
+    if (bJson) {
+      EXPECT_NE(r.strOut.find("\"qpxcliStatus\":\t\"fail\""), std::string::npos) << r.strOut;
+      EXPECT_NE(r.strOut.find(std::string("\"deviceName\":\t\"") + kEnterpriseB + "\""), std::string::npos);
+      EXPECT_NE(r.strOut.find("\"updateErrorMessage\":\t\"Drive is busy with another operation!\""),
+                std::string::npos);
+      EXPECT_EQ(Count(r.strOut, "\"updateStatus\":\t\"pass\""), 2);
+    } else {
+      EXPECT_NE(r.strOut.find(strBusy + "\nCMD_STATUS   : Drive is busy with another operation! \nSTATUS_CODE  : 33"),
+                std::string::npos)
+          << r.strOut;
+      EXPECT_EQ(Count(r.strOut, "Succeeded!"), 2);
+    }
+    EXPECT_EQ(Revision(kEnterpriseA), Rev("QV011"));
+    EXPECT_EQ(Revision(kEnterpriseC), Rev("QV011"));
+  }
+}
+
+// The same through a version-2 package: vmhba2, the package's 8S90PRO, busy
+// when the drives are listed, is named as not updated and the run fails.
+TEST_F(PackageUpdateTest, UnreadDriveOfAVersionTwoPackageIsNamed) {
+  Package("v2", kNvmeSection, {{"S1", "EDFK21.4"}});
+  m_host.Edit([](cJSON* root) {
+    cJSON* d = nullptr;
+    cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+      if (sim::JsonText(d, "id") == "nvme1") sim::JsonSet(d, "faults", cJSON_Parse(R"({"busy": true})"));
+    }
+  });
+  const e2e::RunResult r = e2e::RunQpxcli({"-U", "-i", Path("v2"), "-y"});
+  EXPECT_NE(r.nExitStatus, 0);
+  EXPECT_NE(r.nExitStatus, 102) << r.strOut;
+  EXPECT_NE(r.strOut.find("Drive vmhba2 was not updated: it could not be read (status 7)."), std::string::npos)
+      << r.strOut;
+  EXPECT_EQ(r.strOut.find("No drives needing update"), std::string::npos) << r.strOut;
+}
+
 }  // namespace
