@@ -3,9 +3,11 @@
 // revision is downloaded, and the walk goes on from the revision the drive
 // runs afterwards.
 //
-// The run's status keeps its first failure: a later pass-over, type read or
-// download never clears it. A drive's result line reports that drive's own
-// outcome. A run ended by a failure returns that failure, not 102.
+// The run's status is its first failure (a download, a drive's read, the
+// prompt declined), else the outcome of the updates; a section passed over
+// for a missing property is shown but decides nothing, so the run then ends
+// as if the section were absent. A drive's result line reports that drive's
+// own outcome. A run ended by a failure returns that failure, not 102.
 #include "manage/package_update_v2.h"
 
 #include <cstdio>
@@ -98,8 +100,9 @@ bool ReadCurrent(PDRIVE_INFO pDrive, PCOMMONINFO pInfo, char* strCur) {
 
 // After a download the revision is read from the drive again, so that the
 // next section is judged on the one it runs: SATA and SAS drives into the
-// record, NVMe drives from the slot log.
-QPX_STATUS ReadAgain(DRIVE_WALK* pWalk, PCOMMONINFO pInfo) {
+// record, NVMe drives from the slot log. The download has succeeded, so a
+// failed read is only logged.
+void ReadAgain(DRIVE_WALK* pWalk, PCOMMONINFO pInfo) {
   PDRIVE_INFO pDrive = pWalk->pDrive;
   QPX_STATUS status = QPX_STATUS_SUCCESS;
   if (pDrive->eDriveType != NVME)
@@ -109,7 +112,6 @@ QPX_STATUS ReadAgain(DRIVE_WALK* pWalk, PCOMMONINFO pInfo) {
   if (status != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_ERROR, "Failed to read the firmware revision of %s again, status = %d",
                pDrive->strDriveId, status);
-  return status;
 }
 
 // Same revision: the folder name or display version opens with the drive's.
@@ -158,7 +160,6 @@ SECTION_TEST P4G10FormFactorTest(RUN_STATE* pRun, PDRIVE_INFO pDrive, const COMM
     UpdaterReport(pInfo, DEFAULT_ACT, "CheckForUpdates",
                   "\nSkipping Firmware Folder:%s Missing property form factor in firmware.properties file %s\n",
                   sSection.strFolderName, pInfo->strFwdir);
-    Fail(pRun, QPX_STATUS_INVALID_PARAMETER);
     return TEST_PASSES_OVER;
   }
   if (strstr(sSection.strFormFactor, strDriveForm) != nullptr) return TEST_GOES_ON;
@@ -190,7 +191,6 @@ SECTION_TEST CapacityTest(RUN_STATE* pRun, PDRIVE_INFO pDrive, const COMMONINFOV
     UpdaterReport(pInfo, DEFAULT_ACT, "CheckForUpdates",
                   "\nSkipping Firmware Folder:%s Missing property capacity in firmware.properties file %s\n",
                   sSection.strFolderName, pInfo->strFwdir);
-    Fail(pRun, QPX_STATUS_INVALID_PARAMETER);
     return TEST_PASSES_OVER;
   }
   const int nRecordGb = static_cast<int>(pDrive->ullTotalCapacity / 1000000000ull);
@@ -285,8 +285,8 @@ SECTION_END Update(RUN_STATE* pRun, DRIVE_WALK* pWalk, const COMMONINFOV2& sSect
                 pDrive->strDriveId, pDrive->strSerialNumber,
                 sSection.strDisplayVersion[0] != '\0' ? sSection.strDisplayVersion : sSection.strFolderName);
   const std::string strFolder = std::string(pInfo->strFwdir) + "/" + sSection.strFolderName;
-  QPX_STATUS status = PerformUpdates(pDrive, pInfo, strFolder.c_str());
-  if (status == QPX_STATUS_SUCCESS) status = ReadAgain(pWalk, pInfo);
+  const QPX_STATUS status = PerformUpdates(pDrive, pInfo, strFolder.c_str());
+  if (status == QPX_STATUS_SUCCESS) ReadAgain(pWalk, pInfo);
   Fail(pRun, status);
   pWalk->status = status;
   if (status != QPX_STATUS_SUCCESS) return SECTION_STOPPED;

@@ -96,7 +96,9 @@ struct WalkResult {
   std::string strOut;
 };
 
-WalkResult Walk(const simtest::SimHost& host, const Case& c) {
+// afterRead, when given, changes the host once the drive table is read.
+WalkResult Walk(const simtest::SimHost& host, const Case& c,
+                const std::function<void(cJSON*)>& afterRead = nullptr) {
   const std::string strPackage = host.Folder() + "/pkg";
   mkdir(strPackage.c_str(), 0755);
   for (const Image& image : c.images) {
@@ -117,6 +119,8 @@ WalkResult Walk(const simtest::SimHost& host, const Case& c) {
   } else {
     EXPECT_EQ(QPXGetAllDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0), false), QPX_STATUS_SUCCESS);
   }
+  if (afterRead) host.Edit(afterRead);
+  host.ClearTrace();
   request.eModule = KVR_CLI;
   request.nNumDrives = pTable->nDriveCount;
   snprintf(request.strFwdir, sizeof request.strFwdir, "%s", strPackage.c_str());
@@ -207,6 +211,17 @@ TEST(SectionWalk, Table) {
        {Section("S1", "W736DC").Type("ZZ")},
        {{"S1", "C3A1", "C3"}}, false, 102, 0,
        {{"Target firmware type ZZ does not match that of the target drive", 1}}},
+      // A section passed over for a missing capacity decides nothing: the
+      // update after it ends the run as a success, a failure after it as
+      // that failure.
+      {"MissingCapacityThenUpdated", nullptr, "vmhba2",
+       {Section("A", "8S90PRO").Pre("EDFK21.3"), kS1},
+       kS1Image, false, 59, 1,
+       {{"Skipping Firmware Folder:A Missing property capacity", 1}, {"Firmware Update on vmhba2 Succeeded! ", 1}}},
+      {"MissingCapacityThenFailed", nullptr, "vmhba2",
+       {Section("A", "8S90PRO").Pre("EDFK21.3"), kS1},
+       {{"S1", "EDFK21.4", "ER"}}, false, 50, 1,
+       {{"Skipping Firmware Folder:A Missing property capacity", 1}, {"Firmware Update on vmhba2 Failed! ", 1}}},
       // A capacity skip on a later drive keeps the first drive's failure.
       {"FirstFailureStays", nullptr, nullptr,
        {Section("A", "8M60PRO"), Section("B", "8S90PRO").Capacities({3840})},
@@ -221,6 +236,36 @@ TEST(SectionWalk, Table) {
     EXPECT_EQ(Count(r.strOut, "Upgrading drive"), c.nUpgrades) << r.strOut;
     for (const auto& text : c.texts) EXPECT_EQ(Count(r.strOut, text.first), text.second) << text.first << "\n" << r.strOut;
   }
+}
+
+// The revision read again after a good download fails: the drive counts as
+// updated, and the failed read only goes to the log.
+TEST(SectionWalk, FailedReadAfterAGoodDownloadCountsAsUpdated) {
+  const char* kSata = "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_H820DC_960GB_________________H8DC1947A0213_______";
+  const Case c = {"ReadAgainFails", nullptr, kSata, {Section("F", "H820DC").Force()}, {{"F", "H8DC0500", "H8"}},
+                  false, 0, 1, {{"Succeeded! ", 1}, {"Failed! ", 0}}};
+  // IDENTIFY DEVICE is aborted from the fourth one on: the table was read,
+  // the drive was checked twice and the download read it back; the fourth is
+  // the driver's own read of the new revision.
+  const auto failIdentify = [](cJSON* root) {
+    cJSON* d = nullptr;
+    cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+      if (sim::JsonText(d, "id") == "sata1")
+        cJSON_AddItemToObject(cJSON_AddObjectToObject(d, "faults"), "fail",
+                              cJSON_Parse(R"([{"ata_opcode": "0xEC", "pass": 3}])"));
+    }
+  };
+  simtest::SimHost host;
+  const WalkResult r = Walk(host, c, failIdentify);
+  EXPECT_EQ(r.status, QPX_STATUS_SUCCESS) << r.strOut;
+  for (const auto& text : c.texts) EXPECT_EQ(Count(r.strOut, text.first), text.second) << text.first << "\n" << r.strOut;
+  // After the microcode: the download's read passed, the driver's failed.
+  std::vector<std::string> identifiesAfter;
+  for (const sim::TRACE_RECORD& t : host.Trace("ata")) {
+    if (t.nOpcode == 0x92) identifiesAfter.clear();
+    if (t.nOpcode == 0xEC) identifiesAfter.push_back(t.strResult);
+  }
+  EXPECT_EQ(identifiesAfter, (std::vector<std::string>{"50/00", "51/04"}));
 }
 
 TEST(SectionWalk, RefusedModelIsNotNothingToUpdate) {
