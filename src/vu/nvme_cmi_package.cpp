@@ -100,7 +100,7 @@ int VUSetCMIPackageNVME(PDRIVE_INFO pDrive, const char* pCmiFileName) {
     header.usCmdClass = kCmiClass;
     header.usCmdCode = kCodeSet;
     header.uiPayloadSize = static_cast<uint32_t>(kFlagBytes) + nChunk;
-    const uint32_t uiLast = nSent + nChunk == nFile ? 1 : 0;
+    const uint32_t uiLast = nSent + static_cast<long>(nChunk) == nFile ? 1 : 0;
     memcpy(pRequest, &header, sizeof header);
     memcpy(pRequest + sizeof header, &uiLast, kFlagBytes);
     memcpy(pRequest + sizeof header + kFlagBytes, pFile + nSent, nChunk);
