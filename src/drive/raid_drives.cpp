@@ -1,6 +1,5 @@
 #include "drive/raid_drives.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +8,8 @@
 #include <memory>
 
 #include "base/log.h"
-#include "base/text_utils.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/nvme_commands.h"
-#include "cmdset/scsi_commands.h"
-#include "drive/drive_info_sas.h"
 #include "drive/drive_table_rows.h"
 #include "drive/model_detection_nvme.h"
 #include "drive/model_detection_sata_sas.h"
@@ -26,19 +22,6 @@ constexpr const char kModule[] = "Storelib";
 constexpr int kIdentifyTimeoutS = 5;
 constexpr unsigned int kMaxDeviceId = 255;
 constexpr unsigned char kNoLogicalDrive = 255;
-
-// SCSI INQUIRY: the standard data and the unit serial number page.
-constexpr unsigned short kInquiryLength = 136;
-constexpr size_t kInquiryVendorOffset = 8;
-constexpr size_t kInquiryVendorLength = 6;
-constexpr size_t kInquiryProductOffset = 16;
-constexpr size_t kInquiryProductLength = 16;
-constexpr size_t kInquirySerialOffset = 36;
-constexpr size_t kInquirySerialLength = 24;
-constexpr unsigned char kSerialNumberPage = 0x80;
-constexpr unsigned short kSerialPageLength = 24;
-constexpr size_t kSerialPageTextOffset = 4;
-constexpr size_t kSerialPageTextLength = 20;
 
 struct PD_LIST_FREE {
   void operator()(MR_PD_LIST* pList) const { free(pList); }
@@ -94,47 +77,17 @@ void SetTypeAndLocation(PDRIVE_INFO pDrive, const MR_PD_INFO& info, const MR_DRV
   }
 }
 
-// A SAS drive is the maker's by its vendor identification, or by a part
-// number in its product identification; its model is the one the product
-// identification names, else unknown.
-void ClassifySas(const unsigned char* pInquiry, bool* pbIsValid, DRIVE_MODEL* pModel) {
-  char strVendor[kInquiryVendorLength + 1] = {};
-  char strProduct[kInquiryProductLength + 1] = {};
-  memcpy(strVendor, pInquiry + kInquiryVendorOffset, kInquiryVendorLength);
-  memcpy(strProduct, pInquiry + kInquiryProductOffset, kInquiryProductLength);
-  DRIVE_MODEL eModel = UNSUPPORTED_MODEL;
-  if (strcmp(strVendor, "QUVERA") == 0) {
-    eModel = SasModelFromProductText(strProduct);
-  } else if (strstr(strProduct, "QVFD") != nullptr) {
-    eModel = SasModelFromProductCode(strProduct);
-  } else {
-    return;
-  }
-  *pbIsValid = true;
-  *pModel = eModel != UNSUPPORTED_MODEL ? eModel : UNKNOWN_QUVERA_MODEL;
-}
-
 // The identity read of a member into pProbe (a record named and placed for
-// it): INQUIRY for SAS, IDENTIFY DEVICE for SATA, Identify Controller for
-// NVMe. The probe keeps the data it read for the caller.
+// it): IDENTIFY DEVICE for SATA, Identify Controller for NVMe; a SAS member
+// is never valid. The probe keeps the data it read for the caller.
 QPX_STATUS ClassifyMember(uint8_t ucCtrlId, uint8_t ucDeviceId, const MR_PD_INFO& info, DRIVE_TYPE eType,
                           PDRIVE_INFO pProbe, bool* pbIsValid, DRIVE_MODEL* pModel) {
   memset(pProbe, 0, sizeof(DRIVE_INFO));
   SetRaidPlacement(pProbe, ucCtrlId, ucDeviceId);
   switch (info.interfaceType) {
-    case MR_PD_INTERFACE_SAS: {
-      if (!Wants(eType, SAS)) return QPX_STATUS_SUCCESS;
-      pProbe->eDriveType = SAS;
-      unsigned char aInquiry[kInquiryLength] = {};
-      const int nStatus = GetInquiryData(pProbe, 0, aInquiry, sizeof aInquiry);
-      if (nStatus != QPX_STATUS_SUCCESS) {
-        LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get Inquiry data from mraid ctrl %u device %u. Status = %d",
-                   ucCtrlId, ucDeviceId, nStatus);
-        return static_cast<QPX_STATUS>(nStatus);
-      }
-      ClassifySas(aInquiry, pbIsValid, pModel);
-      return QPX_STATUS_SUCCESS;
-    }
+    // A SAS member is not reached: the host's SCSI path knows it by no
+    // device name, so it is skipped before anything is sent to it.
+    case MR_PD_INTERFACE_SAS: return QPX_STATUS_SUCCESS;
     case MR_PD_INTERFACE_SATA: {
       if (!Wants(eType, SATA)) return QPX_STATUS_SUCCESS;
       // Named as the member, so that the fill of its record is answered
@@ -191,36 +144,6 @@ QPX_STATUS ValidateMember(uint8_t ucCtrlId, uint8_t ucDeviceId, const MR_PD_INFO
   }
   if (pModel != nullptr) *pModel = eModel;
   return eStatus;
-}
-
-// The serial number of a SAS member: the unit serial number page, or for the
-// models 2000 to 2003 the standard INQUIRY data.
-QPX_STATUS ReadSasSerial(PDRIVE_INFO pDrive) {
-  char strSerial[kInquirySerialLength + 1] = {};
-  if (pDrive->eModel >= W724DC && pDrive->eModel <= W759DC) {
-    unsigned char aInquiry[kInquiryLength] = {};
-    const int nStatus = GetInquiryData(pDrive, 0, aInquiry, sizeof aInquiry);
-    if (nStatus != QPX_STATUS_SUCCESS) {
-      LogMessage(kModule, LOGLEVEL_DEBUG, "Failed to get Inquiry data for drive %s. Status = %d", pDrive->strDriveId,
-                 nStatus);
-      return static_cast<QPX_STATUS>(nStatus);
-    }
-    memcpy(strSerial, aInquiry + kInquirySerialOffset, kInquirySerialLength);
-  } else {
-    unsigned char aPage[kSerialPageLength] = {};
-    if (GetInquiryData(pDrive, kSerialNumberPage, aPage, sizeof aPage) != QPX_STATUS_SUCCESS ||
-        aPage[1] != kSerialNumberPage) {
-      return QPX_STATUS_SUCCESS;
-    }
-    memcpy(strSerial, aPage + kSerialPageTextOffset, kSerialPageTextLength);
-  }
-  TrimTrailingWhiteSpaces(strSerial);
-  RemoveNonAlphaNumericCharacters(strSerial);
-  // The text ends inside the record's field.
-  const size_t nLength = std::min(strlen(strSerial), sizeof pDrive->strSerialNumber - 1);
-  memcpy(pDrive->strSerialNumber, strSerial, nLength);
-  pDrive->strSerialNumber[nLength] = '\0';
-  return QPX_STATUS_SUCCESS;
 }
 
 // What validation read into the record: the SATA identify data, or the NVMe
@@ -379,9 +302,8 @@ QPX_STATUS GetAllMRAIDDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveTyp
     SetTypeAndLocation(pRow.get(), *member.pInfo, *member.pPci);
     pRow->eModel = member.eModel;
     CopyProbeIdentity(pRow.get(), *member.pProbe);
-    const QPX_STATUS eRowStatus = pRow->eDriveType == SAS ? ReadSasSerial(pRow.get()) : QPX_STATUS_SUCCESS;
     placement.Place(pRow.get());
-    AddDriveRow(pDriveInfo, *pRow, eRowStatus);
+    AddDriveRow(pDriveInfo, *pRow, QPX_STATUS_SUCCESS);
     return !IsDriveTableFull(pDriveInfo);
   });
   return QPX_STATUS_SUCCESS;

@@ -10,15 +10,16 @@
 
 // Decides whether drive ucDeviceId of controller ucCtrlId, described by
 // *pPDInfo, is one of the maker's drives of type eType (0: any), and its
-// model. 6 for a null pbIsValid or pPDInfo; a drive that is no disk or of
-// another interface is not valid (0). Otherwise the status of the identity
-// read (INQUIRY, IDENTIFY DEVICE or Identify Controller).
+// model. 6 for a null pbIsValid or pPDInfo; a drive that is no disk, of
+// another interface or a SAS drive (the host's SCSI path does not reach it)
+// is not valid (0). Otherwise the status of the identity read (IDENTIFY
+// DEVICE or Identify Controller).
 QPX_STATUS IsValidStorelibDrive(unsigned char ucCtrlId, unsigned char ucDeviceId, MR_PD_INFO* pPDInfo,
                                 DRIVE_TYPE eType, bool* pbIsValid, DRIVE_MODEL* pModel);
 
 // Appends a row for each of the maker's drives of the type filter (0: all)
 // behind the host's RAID controllers, up to 64 rows in the table. A member
-// that cannot be read is skipped, or listed with its status beside it; the
+// that cannot be read is skipped; the
 // scan itself returns 0 (also when the library is absent), 6 for a null table.
 QPX_STATUS GetAllMRAIDDriveInfo(PALL_DRIVE_INFO pDriveInfo, DRIVE_TYPE eDriveType);
 

@@ -81,6 +81,18 @@ TEST(ListGoldenTest, DetailedListingOfOneDriveOfEachInterface) {
   ExpectGolden("list_detailed.txt", result.strOut);
 }
 
+// The "raid" template: the demonstration drives and a RAID controller whose
+// members are the maker's SATA drive (listed), another maker's, a device that
+// is no disk, the maker's SAS drive and an id that fits no name (none listed,
+// and none with a line of its own).
+TEST(ListGoldenTest, ShortListingOfARaidHost) {
+  simtest::SimHost host("raid");
+  const e2e::RunResult result = e2e::RunQpxcli({"-L"});
+  EXPECT_EQ(result.nExitStatus, 0);
+  EXPECT_EQ(result.strErr, "");
+  ExpectGolden("list_raid.txt", result.strOut);
+}
+
 // ---- The demonstration host ---------------------------------------------------------
 
 // The block of the drive whose serial number is shown, from its "Device Name" line.

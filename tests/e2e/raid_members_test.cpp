@@ -1,7 +1,8 @@
 // Drives behind a RAID controller end to end, on a host from the "raid"
 // template: the demonstration drives plus controller 0 with the maker's SATA
 // drive as device 5, another maker's as device 7, a device that is no disk
-// (9) and one whose id does not fit a name (300).
+// (9), the maker's SAS drive (11), not listed, and one whose id does not fit
+// a name (300).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +48,7 @@ TEST(RaidMembersE2e, ListShowsTheMakersSataMemberBetweenDiskPathsAndAdapters) {
   ASSERT_LT(nMember, names.size()) << run.strOut;
   for (size_t i = 0; i < nMember; ++i) EXPECT_EQ(names[i].rfind("/vmfs/devices/disks/", 0), 0u) << names[i];
   EXPECT_EQ(names[nMember + 1], "vmhba1");
-  for (const char* other : {"mraid0:7", "mraid0:9", "mraid0:300", "mraid0:44"}) {
+  for (const char* other : {"mraid0:7", "mraid0:9", "mraid0:11", "mraid0:300", "mraid0:44"}) {
     EXPECT_EQ(run.strOut.find(other), std::string::npos) << other;
   }
   const size_t at = run.strOut.find("Device Name          : mraid0:5");
@@ -71,6 +72,7 @@ TEST(RaidMembersE2e, NamedMembersAreValidatedThroughTheLibrary) {
       {"MRAID0:5", 0},   // names are read in any case
       {"mraid0:7", 17},  // another maker's drive
       {"mraid0:9", 17},  // not a disk
+      {"mraid0:11", 17}, // a SAS drive: not reached
       {"mraid0:6", 2},   // no such device
       {"mraid1:5", 2},   // no such controller
   };

@@ -65,8 +65,9 @@ TEST_F(RaidDrivesTest, ScanAddsTheMakersMembersWithTheirPlaceAndLocation) {
   auto pTable = NewTable();
   ASSERT_EQ(GetAllMRAIDDriveInfo(pTable.get(), static_cast<DRIVE_TYPE>(0)), QPX_STATUS_SUCCESS);
   // Not listed: another maker's drives (7, c2:2), a device that is no disk
-  // (9), the SAS and NVMe members whose identity is not read through the
-  // library (12, 14), and 300, whose id does not fit a name.
+  // (9), the SAS member, skipped unread (12), the NVMe member whose identity
+  // is not read through the library (14), and 300, whose id does not fit a
+  // name.
   EXPECT_EQ(Rows(*pTable), (std::vector<ROW>{kMember5, kMember44, kMember1}));
   for (int i = 0; i < pTable->nDriveCount; ++i) {
     EXPECT_EQ(+pTable->aDriveStatus[i], QPX_STATUS_SUCCESS);
