@@ -118,21 +118,25 @@ unsigned char* ReadBinaryFile(const char* dataDirPath, const char* binPath, long
   return pBuffer;
 }
 
-int OpenOutputFd(const char* strPath, bool bAppend) {
-  if (!strPath || !*strPath) {
-    errno = EINVAL;
+int CheckOutputPath(const char* strPath) {
+  if (!strPath || !*strPath) return EINVAL;
+  struct stat st;
+  if (lstat(strPath, &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  return S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+}
+
+int OpenOutputFd(const char* strPath, bool bAppend, mode_t nMode) {
+  const int nRefusal = CheckOutputPath(strPath);
+  if (nRefusal != 0) {
+    errno = nRefusal;
     return -1;
   }
   struct stat st;
-  if (lstat(strPath, &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
-    return -1;
-  }
   // Not truncated at open: a file swapped in after the check above is
   // emptied only once it has been seen to be a regular file.
   FdCloser fd(open(strPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
                                 (bAppend ? O_APPEND : 0),
-                   0644));
+                   nMode));
   if (fd.Get() < 0) return -1;
   if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     errno = EINVAL;
@@ -150,6 +154,13 @@ FILE* OpenOutputFile(const char* strPath, bool bAppend) {
   FILE* fp = fdopen(fd.Get(), bAppend ? "ab" : "wb");
   if (fp) fd.Release();
   return fp;
+}
+
+std::string OutputFileFailure(const char* strPath, int nErrno) {
+  const char* strReason = nErrno == ELOOP    ? "it is a symbolic link, which is not followed"
+                          : nErrno == EINVAL ? "it is not a regular file"
+                                             : strerror(nErrno);
+  return std::string("Unable to open file ") + (strPath ? strPath : "") + ": " + strReason + "\n";
 }
 
 QPX_STATUS WriteBinaryFile(const char* strOutFile, const unsigned char* pBuffer, int nBufferSize,

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <sys/types.h>
 
 #include "base/status.h"
 
@@ -43,13 +45,27 @@ int RemoveExtractedDirectory(const char* strDestination);
 // blocking. The descriptor, or -1 with errno set.
 int OpenRegularForRead(const char* strPath);
 
+// Every file the program writes is opened through OpenOutputFd or
+// OpenOutputFile, or (an archive another program makes) checked with
+// CheckOutputPath before it is renamed into place.
+
+// Whether strPath may be taken as an output file without following a link:
+// 0 when nothing is there or it is a regular file; ELOOP for a symbolic
+// link, EINVAL for anything else (directory, FIFO, device, socket).
+int CheckOutputPath(const char* strPath);
+
 // Opens an output file for writing (emptied, or with bAppend appended to),
-// creating it with mode 0644 when missing. The last path component is never
+// creating it with nMode (0644 unless given) when missing. The last path component is never
 // followed when it is a link (O_NOFOLLOW), and only a regular file is
 // accepted (a device, FIFO or directory is refused without blocking). The
 // descriptor, or -1 with errno set.
-int OpenOutputFd(const char* strPath, bool bAppend);
+int OpenOutputFd(const char* strPath, bool bAppend, mode_t nMode = 0644);
 
 // OpenOutputFd as a stream ("wb" or, with bAppend, "ab"). Null with errno
 // set on failure.
 FILE* OpenOutputFile(const char* strPath, bool bAppend);
+
+// "Unable to open file <path>: <reason>\n" for the errno that
+// CheckOutputPath, OpenOutputFd or OpenOutputFile left, the reason naming a
+// refused link or non-regular file plainly.
+std::string OutputFileFailure(const char* strPath, int nErrno);

@@ -1,10 +1,12 @@
 #include "cli/list_json.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "base/text_utils.h"
@@ -13,6 +15,7 @@
 #include "cli/drive_detail_printer.h"
 #include "cli/json_text.h"
 #include "cli/list_command.h"
+#include "cli/run_globals.h"
 #include "cli/temperature_line.h"
 #include "cmdset/ata_smart_trip.h"
 #include "cmdset/nvme_drive_checks.h"
@@ -348,9 +351,11 @@ QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO pDrive, char* strJsonFileN
   const bool bConsole = eMode == SSD_JSON_CONSOLE_FLAG || eMode == SSD_DRIVE_JSON_CONSOLE_FLAG;
   FILE* pFile = nullptr;
   if (HasFileName(strJsonFileName)) {
-    pFile = fopen(strJsonFileName, "a");
+    pFile = OpenOutputFile(strJsonFileName, true);
     if (pFile == nullptr) {
-      LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", strJsonFileName);
+      const std::string strFailure = OutputFileFailure(strJsonFileName, errno);
+      LogMessage("Util", LOGLEVEL_ERROR, "%s", strFailure.c_str());
+      DisplayResultCommon(strFailure.c_str(), gbIsSuppressSet, gfp);
       return QPX_STATUS_INSUFFICIENT_RESOURCES;
     }
   }
@@ -376,7 +381,7 @@ bool EndQPXListJSON(const char* strJsonFileName) {
   if (HasFileName(strJsonFileName)) {
     if (gbIsFirstListDrive) {
       WriteEmptyQPXListJSON(strJsonFileName);
-    } else if (FILE* pFile = fopen(strJsonFileName, "a")) {
+    } else if (FILE* pFile = OpenOutputFile(strJsonFileName, true)) {
       fputs(kFileClosing, pFile);
       fclose(pFile);
     }
@@ -386,7 +391,7 @@ bool EndQPXListJSON(const char* strJsonFileName) {
 
 void WriteEmptyQPXListJSON(const char* strJsonFileName) {
   if (!HasFileName(strJsonFileName)) return;
-  if (FILE* pFile = fopen(strJsonFileName, "w")) {
+  if (FILE* pFile = OpenOutputFile(strJsonFileName, false)) {
     fputs("{\n\"drives\" :[]}\n", pFile);
     fclose(pFile);
   }

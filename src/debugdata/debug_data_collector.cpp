@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "debugdata/debug_data_files.h"
 #include "debugdata/nvme_standard_logs.h"
@@ -55,7 +57,7 @@ QPX_STATUS CloseDrivePart(PDRIVE_INFO pDrive, const char* strMainDir, const char
   struct stat st {};
   if (stat(list.c_str(), &st) != 0) return QPX_STATUS_SUCCESS;
   std::string info = FileIn(strMainDir, "drive-info.txt");
-  FILE* out = fopen(info.c_str(), "a");
+  FILE* out = OpenOutputFile(info.c_str(), true);
   if (!out) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", info.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -112,7 +114,7 @@ bool MakeDirectory(const std::string& strName) {
 bool WriteTimestampFile(const char* strMainDir, const char* strOS, const char* strDriverVersion,
                         bool bDecoderVersion, const char* strLogName) {
   const std::string path = FileIn(strMainDir, "timestamp_info.txt");
-  FILE* fp = fopen(path.c_str(), "w");
+  FILE* fp = OpenOutputFile(path.c_str(), false);
   if (!fp) {
     LogMessage(strLogName, LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
     return false;
@@ -164,19 +166,43 @@ QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath
   return QPX_STATUS_SUCCESS;
 }
 
+std::string ArchiveFileName(const char* strFileName) {
+  const bool bTar = strstr(strFileName, ".tar") || strstr(strFileName, ".TAR");
+  return bTar ? std::string(strFileName) : std::string(strFileName) + ".tar";
+}
+
+namespace {
+
+// tar writes the archive into a private folder made beside strArchive, and
+// the finished archive is renamed into place: a link planted under the
+// archive's name is replaced, never written through, and no partial archive
+// is left under that name.
+bool PackIntoPlace(const char* strDirName, const std::string& strArchive) {
+  const size_t nSlash = strArchive.rfind('/');
+  std::string strTemp = (nSlash == std::string::npos ? std::string(".") : strArchive.substr(0, nSlash)) +
+                        "/.qpxcli-archive-XXXXXX";
+  if (!mkdtemp(&strTemp[0])) return false;
+  const std::string strPacked = strTemp + "/archive.tar";
+  int nExit = -1;
+  const bool bPacked = PlatformRunProgram({"tar", "-cf", strPacked, "--", strDirName}, nullptr, &nExit) == 0 &&
+                       nExit == 0 && CheckOutputPath(strArchive.c_str()) == 0 &&
+                       rename(strPacked.c_str(), strArchive.c_str()) == 0;
+  RemoveExtractedDirectory(strTemp.c_str());
+  return bPacked;
+}
+
+}  // namespace
+
 QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int) {
   if (strstr(strFileName, ".zip") || strstr(strFileName, ".ZIP")) {
     printf("Zip extension is not supported, Please try with Tar extension");
     LogMessage("Util", LOGLEVEL_ERROR, "Zip extension is not supported in VMware, Please try with Dot tar");
     return QPX_STATUS_INVALID_PARAMETER;
   }
-  if (!strstr(strFileName, ".tar") && !strstr(strFileName, ".TAR")) {
-    size_t len = strlen(strFileName);
-    if (len + 5 > kPathBuffer) return QPX_STATUS_INVALID_PARAMETER;
-    memcpy(strFileName + len, ".tar", 5);
-  }
-  int nExit = -1;
-  if (PlatformRunProgram({"tar", "-cf", strFileName, "--", strDirName}, nullptr, &nExit) != 0 || nExit != 0) {
+  const std::string strArchive = ArchiveFileName(strFileName);
+  if (strArchive.size() >= kPathBuffer) return QPX_STATUS_INVALID_PARAMETER;
+  memcpy(strFileName, strArchive.c_str(), strArchive.size() + 1);
+  if (!PackIntoPlace(strDirName, strArchive)) {
     LogMessage("Util", LOGLEVEL_ERROR, "Unable to zip the directory %s", strFileName);
     return QPX_STATUS_FAILED_TO_CREATE_ZIP;
   }

@@ -1,6 +1,8 @@
 // The debug-data collector: one drive's package of host facts and drive data.
 #pragma once
 
+#include <string>
+
 #include "base/status.h"
 #include "record/drive_api_types.h"
 #include "record/drive_info.h"
@@ -23,6 +25,12 @@ QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath
 bool WriteTimestampFile(const char* strMainDir, const char* strOS, const char* strDriverVersion,
                         bool bDecoderVersion, const char* strLogName);
 
-// Packs strDirName into the archive strFileName with tar and removes the
-// folder; 0, 6 (a zip name), 8 (removal failed) or 30 (tar failed).
+// The name of the archive made from strFileName: ".tar" appended unless
+// the name holds ".tar" or ".TAR".
+std::string ArchiveFileName(const char* strFileName);
+
+// Packs strDirName into the archive ArchiveFileName(strFileName), written
+// back into strFileName, with tar and removes the folder; 0, 6 (a zip name
+// or one too long), 8 (removal failed) or 30 (tar failed, or something other
+// than a regular file under the archive's name).
 QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int isAbsolutePath);

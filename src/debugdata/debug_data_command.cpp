@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/progress_thread.h"
@@ -106,6 +107,16 @@ QPX_STATUS DisplayDebugDataOption(char* strZipFile, DEBUG_DATA_LEVEL eLevel, boo
     return QPX_STATUS_INVALID_PARAMETER;
   }
   if (!gpQuveraDrive) {
+    PrintErrorMessageCommon(QPX_STATUS_INVALID_PARAMETER, nullptr, kFailedText, gbIsSuppressSet, gfp);
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
+  // An archive name taken by a link, folder or FIFO is refused before the
+  // drive is read.
+  const std::string strTarget = ArchiveFileName(strZipFile);
+  if (const int nRefusal = CheckOutputPath(strTarget.c_str())) {
+    const std::string strFailure = OutputFileFailure(strTarget.c_str(), nRefusal);
+    LogMessage("Util", LOGLEVEL_ERROR, "%s", strFailure.c_str());
+    DisplayResultCommon(strFailure.c_str(), gbIsSuppressSet, gfp);
     PrintErrorMessageCommon(QPX_STATUS_INVALID_PARAMETER, nullptr, kFailedText, gbIsSuppressSet, gfp);
     return QPX_STATUS_INVALID_PARAMETER;
   }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "debugdata/debug_data_cmd_table.h"
 #include "drive/host_programs.h"
@@ -37,7 +39,7 @@ QPX_STATUS AppendDump(PDRIVE_INFO pDrive, const unsigned char* pBuffer, int nBuf
                                             name.empty() ? nullptr : name.c_str());
     if (status != QPX_STATUS_SUCCESS) return status;
   }
-  FILE* fp = fopen(strLogFileName, "ab");
+  FILE* fp = OpenOutputFile(strLogFileName, true);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", strLogFileName);
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -53,7 +55,7 @@ QPX_STATUS AppendDump(PDRIVE_INFO pDrive, const unsigned char* pBuffer, int nBuf
 
 // Appends one section title of os_config.txt.
 bool AppendText(const std::string& strPath, const std::string& strText) {
-  FILE* fp = fopen(strPath.c_str(), "a");
+  FILE* fp = OpenOutputFile(strPath.c_str(), true);
   if (!fp) return false;
   fputs(strText.c_str(), fp);
   fclose(fp);
@@ -78,7 +80,7 @@ std::string FileIn(const char* strDir, const char* strName) { return std::string
 
 void LogDbgDataCmdHdr(const char* strCntrlDir) {
   std::string path = FileIn(strCntrlDir ? strCntrlDir : ".", kStatusFileName);
-  FILE* fp = fopen(path.c_str(), "w");
+  FILE* fp = OpenOutputFile(path.c_str(), false);
   if (!fp) return;
   fputs("serial_number, cmd_info, op_code, log_id, cmd_code, cmd_class, binary_file, parsed_outfile, "
         "status_msg, qpx_status\n",
@@ -112,7 +114,7 @@ void LogDbgDataCmdInfo(PDRIVE_INFO pDrive, const char* strCntrlDir, const char* 
     if (strcmp(row.cmdInfo, strSearch) == 0) pRow = &row;
   if (!pRow) return;
   std::string path = FileIn(strCntrlDir, kStatusFileName);
-  FILE* fp = fopen(path.c_str(), "a");
+  FILE* fp = OpenOutputFile(path.c_str(), true);
   if (!fp) return;
   fprintf(fp, "%s,%s,0x%.2X,0x%.2X,0x%.4X,0x%.4X,%s,%s,%s,%d\n", SafeSerialName(pDrive->strSerialNumber).c_str(),
           pRow->cmdInfo, pRow->ucOpcode, pRow->LogId, pRow->cmdCode, pRow->cmdClass, pRow->ucBinFile,
@@ -127,7 +129,7 @@ QPX_STATUS CheckEmptyDebugLogs(const char* strDataDirPath, const unsigned char* 
   for (unsigned int i = 0; i < nBufferSize; ++i)
     if (strDataBuffer[i] != 0x00 && strDataBuffer[i] != 0xFF) return QPX_STATUS_SUCCESS;
   std::string list = FileIn(strDataDirPath, "empty_logs_list.txt");
-  FILE* fp = fopen(list.c_str(), "a");
+  FILE* fp = OpenOutputFile(list.c_str(), true);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", list.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -190,7 +192,7 @@ QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir) {
 
 QPX_STATUS GetPCIDeviceList(const char* strOutputDir) {
   HOST_PROGRAM_OUTPUT out = RunHostProgram({"lspci", "-vvv"});
-  FILE* fp = out.bRan ? fopen(FileIn(strOutputDir, "pci_device_list.txt").c_str(), "w") : nullptr;
+  FILE* fp = out.bRan ? OpenOutputFile(FileIn(strOutputDir, "pci_device_list.txt").c_str(), false) : nullptr;
   if (!fp) {
     LogMessage("Util", LOGLEVEL_ERROR, "Unable to get lspci information");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -201,9 +203,28 @@ QPX_STATUS GetPCIDeviceList(const char* strOutputDir) {
 }
 
 QPX_STATUS CopyLogFile(const char* strSource, const char* strDest) {
-  std::error_code ec;
-  std::filesystem::copy_file(strSource, strDest, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
+  // The copy is opened as every output file is: a link there is not followed.
+  const int nIn = OpenRegularForRead(strSource);
+  const int nOut = nIn < 0 ? -1 : OpenOutputFd(strDest, false);
+  bool bCopied = nOut >= 0;
+  char chunk[16384];
+  while (bCopied) {
+    const ssize_t nRead = read(nIn, chunk, sizeof(chunk));
+    if (nRead < 0 && errno == EINTR) continue;
+    if (nRead <= 0) {
+      bCopied = nRead == 0;
+      break;
+    }
+    for (ssize_t nDone = 0; bCopied && nDone < nRead;) {
+      const ssize_t n = write(nOut, chunk + nDone, static_cast<size_t>(nRead - nDone));
+      if (n < 0 && errno == EINTR) continue;
+      bCopied = n > 0;
+      nDone += n > 0 ? n : 0;
+    }
+  }
+  if (nIn >= 0) close(nIn);
+  if (nOut >= 0 && close(nOut) != 0) bCopied = false;
+  if (!bCopied) {
     LogMessage(__func__, LOGLEVEL_WARNING, "Unable to copy the log file %s to %s.", strSource, strDest);
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }

@@ -106,7 +106,7 @@ bool KeepsGenericLogs(const DRIVE_INFO* pDrive) {
 QPX_STATUS DumpDriveInfoNVME(const char* strDir, PDRIVE_INFO pDrive) {
   if (!strDir || !pDrive) return QPX_STATUS_INVALID_PARAMETER;
   const std::string path = FileIn(strDir, "drive-info.txt");
-  std::unique_ptr<FILE, int (*)(FILE*)> fp(fopen(path.c_str(), "w"), fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> fp(OpenOutputFile(path.c_str(), false), fclose);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/buffer_utils.h"
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/byte_fields.h"
 #include "cmdset/nvme_log_page.h"
@@ -39,7 +40,7 @@ class PieceFile {
 
   // 0, or 8 after logging the failure under strFunction.
   QPX_STATUS Append(const char* strFunction, const unsigned char* pPiece) {
-    if (!m_fp) m_fp = fopen(m_strPath.c_str(), "ab");
+    if (!m_fp) m_fp = OpenOutputFile(m_strPath.c_str(), true);
     if (!m_fp) {
       LogMessage(strFunction, LOGLEVEL_ERROR, "Unable to create file %s", m_strPath.c_str());
       return QPX_STATUS_INSUFFICIENT_RESOURCES;

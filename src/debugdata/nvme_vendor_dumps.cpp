@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/buffer_utils.h"
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "cmdset/nvme_commands.h"
 #include "cmdset/nvme_log_page.h"
@@ -32,7 +33,7 @@ LOG_BUFFER NewLogBuffer(size_t nBytes) {
 // Creates or empties the file and writes the buffer: 0 or 19.
 QPX_STATUS WriteLogFile(const char* strFunction, const std::string& strPath, const unsigned char* pBuffer,
                         size_t nBytes) {
-  FILE* fp = fopen(strPath.c_str(), "wb");
+  FILE* fp = OpenOutputFile(strPath.c_str(), false);
   if (!fp) {
     LogMessage(strFunction, LOGLEVEL_DEBUG, "Failed to open %s for reading!\n", strPath.c_str());
     return QPX_STATUS_SYSTEM_ERROR;
@@ -400,7 +401,7 @@ QPX_STATUS GetHolvenarkVUData(PDRIVE_INFO pDrive, const char* strDir, const char
   LogMessage(__func__, LOGLEVEL_INFO, "SendNVMEAdminCommand success\n");
   const std::string path = FileIn(strDir, strFile);
   bool bWritten = false;
-  if (FILE* fp = fopen(path.c_str(), "ab")) {
+  if (FILE* fp = OpenOutputFile(path.c_str(), true)) {
     bWritten = fwrite(pBuffer, 1, nBufferSize, fp) == nBufferSize;
     bWritten = fclose(fp) == 0 && bWritten;
   }

@@ -1,6 +1,5 @@
 #include "debugdata/pcie_mailbox_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/buffer_utils.h"
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "config/qpx_config.h"
@@ -82,7 +82,7 @@ void CreatePCIETimestampFile(const char* strMainDir) {
 // the package goes on without it.
 void WriteEventLogFile(const char* strCtrlDir, const unsigned char* pBuffer, size_t nSize) {
   const std::string strPath = FileIn(strCtrlDir, "nvmelog_FD.bin");
-  const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700);
+  const int fd = OpenOutputFd(strPath.c_str(), false, 0700);
   if (fd < 0) {
     DisplayResultCommon("Error: open log file fail.", gbIsSuppressSet, gfp);
     return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "cli/drive_status_text.h"
 #include "cli/format_text.h"
@@ -79,7 +80,7 @@ const char* TcgSscText(TCG_SSC_TYPE eSsc) {
 QPX_STATUS DumpDriveInfoClientDrive(const char* strFileName, PDRIVE_INFO pDrive) {
   const std::string strStatus = SataStatusText(pDrive);
   const std::string path = FileIn(strFileName, "drive-info.txt");
-  FILE* fp = fopen(path.c_str(), "w");
+  FILE* fp = OpenOutputFile(path.c_str(), false);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;

@@ -36,7 +36,7 @@ typedef std::unique_ptr<unsigned char, FreeDeleter> BUFFER;
 
 void WriteIdentifyDataFile(PDRIVE_INFO pDrive, const char* strCtrlDir) {
   const std::string path = FileIn(strCtrlDir, "identify_data.bin");
-  FILE* fp = fopen(path.c_str(), "wb");
+  FILE* fp = OpenOutputFile(path.c_str(), false);
   bool bWritten = false;
   if (!fp) {
     LogMessage("GetIdentifyDeviceDataFile", LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());

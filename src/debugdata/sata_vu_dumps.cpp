@@ -383,7 +383,7 @@ QPX_STATUS GetEnhanceBlockInfoTable(PDRIVE_INFO pDrive, const char* strOutputDir
   }
   const char* strFile = "enhanced_block_info_table.bin";
   const std::string path = FileIn(strOutputDir, strFile);
-  FILE* fp = fopen(path.c_str(), "ab");
+  FILE* fp = OpenOutputFile(path.c_str(), true);
   if (!fp) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to open file %s", path.c_str());
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -422,7 +422,7 @@ QPX_STATUS GetcRLCTrim(PDRIVE_INFO pDrive, const char* strOutputDir) {
   } kFiles[] = {{"cRLC_nand_info.bin", 1}, {"cRLC_nor_info.bin", 2}, {"cRLC_qvfw_info.bin", 3}};
   for (const auto& f : kFiles) {
     const std::string path = FileIn(strOutputDir, f.strFile);
-    FILE* fp = fopen(path.c_str(), "ab");
+    FILE* fp = OpenOutputFile(path.c_str(), true);
     if (!fp) {
       LogMessage(__func__, LOGLEVEL_ERROR, "Unable to create file %s", path.c_str());
       return QPX_STATUS_INSUFFICIENT_RESOURCES;

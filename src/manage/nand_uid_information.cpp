@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/run_globals.h"
@@ -56,7 +57,7 @@ QPX_STATUS GetNANDUidInformation(PDRIVE_INFO pDrive, PCOMMONVARIABLES) {
   }
   FILE* fpOwn = nullptr;
   if (gbIsFileSet && gfp == nullptr) {
-    fpOwn = fopen(gstrFileName, "a");
+    fpOwn = OpenOutputFile(gstrFileName, true);
     if (fpOwn == nullptr) {
       return ReportDriveResult(pDrive, QPX_STATUS_INSUFFICIENT_RESOURCES, nullptr, "Error opening file");
     }

@@ -1,10 +1,12 @@
 #include "smart/ata_smart_logs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/json_printers.h"
@@ -215,9 +217,11 @@ QPX_STATUS DisplayJSONSMARTErrorLog(PCOMMONVARIABLES pCommonVariables) {
   int nFailures = 0;
   if (pCommonVariables->bIsJsonFileSet) {
     IsJsonFileSet = true;
-    pFile = fopen(pCommonVariables->strJsonFileName, "w");
+    pFile = OpenOutputFile(pCommonVariables->strJsonFileName, false);
     if (!pFile) {
-      LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", pCommonVariables->strJsonFileName);
+      const std::string strFailure = OutputFileFailure(pCommonVariables->strJsonFileName, errno);
+      LogMessage("Util", LOGLEVEL_ERROR, "%s", strFailure.c_str());
+      DisplayResultCommon(strFailure.c_str(), gbIsSuppressSet, gfp);
       PrintErrorMessageCommon(QPX_STATUS_INSUFFICIENT_RESOURCES, DeviceName(),
                               "Dumping of SMART logs in JSON format failed", gbIsSuppressSet, gfp);
       return QPX_STATUS_INSUFFICIENT_RESOURCES;

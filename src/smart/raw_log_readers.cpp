@@ -1,9 +1,11 @@
 #include "smart/raw_log_readers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "cli/run_globals.h"
@@ -37,10 +39,9 @@ QPX_STATUS PageCount(CountFn fnCount, unsigned short* pusCount) {
 // Writes the log into the -b file (created or replaced).
 QPX_STATUS SaveLog(const char* strFileName, const unsigned char* pLog, size_t nSize, const char* strSaved) {
   char line[512];
-  FILE* pFile = fopen(strFileName, "wb+");
+  FILE* pFile = OpenOutputFile(strFileName, false);
   if (!pFile) {
-    snprintf(line, sizeof(line), "Unable to open file %s", strFileName);
-    Show(line);
+    Show(OutputFileFailure(strFileName, errno));
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }
   const bool bWritten = fwrite(pLog, 1, nSize, pFile) == nSize;

@@ -1,9 +1,11 @@
 #include "smart/unified_smart_log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
 #include "catalogue/unified_smart_attributes.h"
@@ -131,8 +133,10 @@ QPX_STATUS DisplayUnifiedSMARTLog(PCOMMONVARIABLES pCommon, bool bIsStatusRequir
   }
   // A document of its own: appended to the JSON file, and on the console.
   FILE* fp = nullptr;
-  if (pCommon->bIsJsonFileSet && !(fp = fopen(pCommon->strJsonFileName, "a"))) {
-    LogMessage("Util", LOGLEVEL_ERROR, "Unable to open file %s", pCommon->strJsonFileName);
+  if (pCommon->bIsJsonFileSet && !(fp = OpenOutputFile(pCommon->strJsonFileName, true))) {
+    const std::string strFailure = OutputFileFailure(pCommon->strJsonFileName, errno);
+    LogMessage("Util", LOGLEVEL_ERROR, "%s", strFailure.c_str());
+    DisplayResultCommon(strFailure.c_str(), gbIsSuppressSet, gfp);
     PrintErrorMessageCommon(QPX_STATUS_INSUFFICIENT_RESOURCES, strName, kFailed, gbIsSuppressSet, gfp);
     return QPX_STATUS_INSUFFICIENT_RESOURCES;
   }

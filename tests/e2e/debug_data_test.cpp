@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,15 +129,22 @@ TEST(DebugData, RefusalsCreateNothing) {
 TEST(DebugData, ArchiveThatCannotBeMadeLeavesTheFolderAndSaysWhere) {
   simtest::SimHost host;
   WorkFolder work(host);
-  // tar cannot write an archive where a folder of that name stands.
-  std::filesystem::create_directory(work.Path() / "dd.tar");
+  // A tar that fails first on the PATH: the archive cannot be made.
+  const std::string strBin = host.Folder() + "/bin";
+  std::filesystem::create_directory(strBin);
+  std::ofstream(strBin + "/tar") << "#!/bin/sh\nexit 2\n";
+  std::filesystem::permissions(strBin + "/tar", std::filesystem::perms::owner_all);
+  const std::string strPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (strBin + ":" + strPath).c_str(), 1);
   const e2e::RunResult r = e2e::RunQpxcli({"-P", "dd", "-n", "vmhba1", "-l", "os"});
+  setenv("PATH", strPath.c_str(), 1);
   EXPECT_EQ(r.nExitStatus, 30) << r.strOut;
   const std::string where =
       "\nCreating zip package failed, debug data is available at " + work.Path().string() + "/QV8M60P21100418";
   EXPECT_NE(r.strOut.find(where), std::string::npos) << r.strOut;
   EXPECT_NE(r.strOut.find("\nGetting the debug data is failed\n"), std::string::npos) << r.strOut;
-  EXPECT_EQ(work.Entries(), (std::set<std::string>{"dd.tar", "QV8M60P21100418"}));
+  // No partial archive and no folder it was made in.
+  EXPECT_EQ(work.Entries(), (std::set<std::string>{"QV8M60P21100418"}));
   EXPECT_TRUE(std::filesystem::exists(work.Path() / "QV8M60P21100418/OS/os_config.txt"));
 }
 

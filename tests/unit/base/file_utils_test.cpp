@@ -1,5 +1,6 @@
 #include "base/file_utils.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -73,6 +74,33 @@ TEST(WriteBinaryFile, NeverFollowsALinkOrOpensANonRegularFile) {
   EXPECT_EQ(WriteBinaryFile(dir.File("fifo").c_str(), aucData, 1, true), 8);
   EXPECT_EQ(WriteBinaryFile(dir.Path().c_str(), aucData, 1, true), 8);
   EXPECT_EQ(OpenOutputFile("/dev/null", true), nullptr);
+}
+
+TEST(CheckOutputPath, OnlyANewNameOrARegularFileIsTaken) {
+  TempDir dir;
+  WriteTextFile(dir.File("old.json"), "{}");
+  ASSERT_EQ(symlink(dir.File("old.json").c_str(), dir.File("planted.json").c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("gone").c_str(), dir.File("dangling.json").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo.json").c_str(), 0600), 0);
+  const struct {
+    std::string strPath;
+    int nErrno;
+    const char* strReason;
+  } cases[] = {{dir.File("new.json"), 0, nullptr},
+               {dir.File("old.json"), 0, nullptr},
+               {dir.File("planted.json"), ELOOP, "it is a symbolic link, which is not followed"},
+               {dir.File("dangling.json"), ELOOP, "it is a symbolic link, which is not followed"},
+               {dir.File("fifo.json"), EINVAL, "it is not a regular file"},
+               {dir.Path(), EINVAL, "it is not a regular file"},
+               {"", EINVAL, "it is not a regular file"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckOutputPath(c.strPath.c_str()), c.nErrno) << c.strPath;
+    if (c.strReason) {
+      EXPECT_EQ(OutputFileFailure(c.strPath.c_str(), c.nErrno),
+                "Unable to open file " + c.strPath + ": " + c.strReason + "\n");
+    }
+  }
+  EXPECT_EQ(OutputFileFailure("a/b.bin", ENOENT), "Unable to open file a/b.bin: No such file or directory\n");
 }
 
 TEST(GetImageSize, SizeOrInvalidImage) {

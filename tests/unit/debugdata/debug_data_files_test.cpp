@@ -136,6 +136,22 @@ TEST(GetDebugDataPackageVer, NewFromVersion1Point2) {
   EXPECT_FALSE(gbIsDebugNewVer);
 }
 
+TEST(CopyLogFile, CopiesWholeAndNeverThroughALink) {
+  TempDir dir;
+  const std::string strLog(40000, 'L');  // more than one chunk of the copy
+  std::ofstream(dir.path / "qpxcli.log") << strLog;
+  std::ofstream(dir.path / "victim") << "keep";
+  fs::create_symlink(dir.path / "victim", dir.path / "planted.txt");
+  EXPECT_EQ(CopyLogFile((dir.path / "qpxcli.log").c_str(), (dir.path / "copy.txt").c_str()), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(ReadAll(dir.path / "copy.txt"), strLog);
+  EXPECT_EQ(CopyLogFile((dir.path / "qpxcli.log").c_str(), (dir.path / "planted.txt").c_str()),
+            QPX_STATUS_INSUFFICIENT_RESOURCES);
+  EXPECT_EQ(ReadAll(dir.path / "victim"), "keep");
+  EXPECT_EQ(CopyLogFile((dir.path / "missing.log").c_str(), (dir.path / "other.txt").c_str()),
+            QPX_STATUS_INSUFFICIENT_RESOURCES);
+  EXPECT_FALSE(fs::exists(dir.path / "other.txt"));
+}
+
 TEST(MoveZipFile, MovesOrAnswers8) {
   TempDir dir;
   std::ofstream(dir.path / "a.tar") << "x";
