@@ -1,9 +1,12 @@
 #include "cli/package_extraction.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sstream>
 #include <vector>
 
 #include "base/log.h"
@@ -14,13 +17,20 @@ namespace {
 
 typedef std::vector<std::string> WORDS;
 
+// What one archive may unpack: members and the bytes they add up to.
+constexpr size_t kMaxMembers = 10000;
+constexpr uint64_t kMaxUnpackedBytes = 4ull << 30;
+
 // The host tool's three runs for one archive: the member names one a line,
 // a verbose listing whose member lines begin with the member's type
-// character ('-' file, 'd' folder, 'l' or 'h' link, ...), and the extraction.
+// character ('-' file, 'd' folder, 'l' or 'h' link, ...) and end with the
+// member's name, and the extraction.
 struct ARCHIVE_TOOL {
   WORDS names;
   WORDS verbose;
   size_t nVerboseHeaderLines;  // lines before the first member line
+  size_t nSizeWordFromName;    // the member's size: this word counted back from its name
+  const char* strTypes;        // type characters extracted as files and folders
   WORDS extract;
 };
 
@@ -34,9 +44,14 @@ bool IsTarName(const char* strName) { return strstr(strName, ".tar") != nullptr 
 
 ARCHIVE_TOOL ToolFor(const char* strZipFile, const char* strDestination) {
   const std::string a = ArgumentWord(strZipFile), d = ArgumentWord(strDestination);
-  if (IsTarName(strZipFile)) return {{"tar", "-tf", a}, {"tar", "-tvf", a}, 0, {"tar", "-xf", a, "-C", d}};
-  // unzip's verbose listing opens with the "Archive:" and "Zip file size:" lines.
-  return {{"unzip", "-Z1", a}, {"unzip", "-Z", a}, 2, {"unzip", "-q", "-o", a, "-d", d}};
+  // tar: "<type><mode> <owner> <size> <date> <time> <name>".
+  if (IsTarName(strZipFile)) return {{"tar", "-tf", a}, {"tar", "-tvf", a}, 0, 3, "-d", {"tar", "-xf", a, "-C", d}};
+  // unzip's verbose listing opens with the "Archive:" and "Zip file size:"
+  // lines; a member line is "<type><mode> <version> <system> <size> <flags>
+  // <method> <date> <time> <name>". A member whose mode carries no file type
+  // ('?', as zip writers that keep no Unix file type make them) unzip
+  // extracts as a plain file (a folder when its name ends in "/").
+  return {{"unzip", "-Z1", a}, {"unzip", "-Z", a}, 2, 5, "-d?", {"unzip", "-q", "-o", a, "-d", d}};
 }
 
 // Runs the tool; true when it ran and exited with 0.
@@ -66,9 +81,29 @@ WORDS Lines(const std::string& strText) {
   return lines;
 }
 
+// The size of the member strName from its verbose listing line; false when
+// the line does not end with the name or holds no size there.
+bool MemberSize(const std::string& strLine, const std::string& strName, size_t nSizeWordFromName,
+                uint64_t* pullSize) {
+  if (strLine.size() <= strName.size() ||
+      strLine.compare(strLine.size() - strName.size(), strName.size(), strName) != 0) {
+    return false;
+  }
+  std::istringstream words(strLine.substr(0, strLine.size() - strName.size()));
+  WORDS front;
+  for (std::string strWord; words >> strWord;) front.push_back(strWord);
+  if (front.size() < nSizeWordFromName + 1) return false;  // the type and mode come first
+  const std::string& strSize = front[front.size() - nSizeWordFromName];
+  if (strSize.empty() || strSize.find_first_not_of("0123456789") != std::string::npos || strSize.size() > 19) {
+    return false;
+  }
+  *pullSize = strtoull(strSize.c_str(), nullptr, 10);
+  return true;
+}
+
 // Why a member may not be extracted, or null when it may.
-const char* MemberRefusal(const std::string& strName, char cType) {
-  if (cType != '-' && cType != 'd') return "is not a plain file or folder";
+const char* MemberRefusal(const std::string& strName, char cType, const char* strTypes) {
+  if (cType == '\0' || strchr(strTypes, cType) == nullptr) return "is not a plain file or folder";
   if (strName.empty() || strName[0] == '/' || strName[0] == '\\') return "has an absolute name";
   size_t nStart = 0;
   while (nStart <= strName.size()) {
@@ -80,8 +115,15 @@ const char* MemberRefusal(const std::string& strName, char cType) {
   return nullptr;
 }
 
-// Lists the archive and checks every member; the names when all may be
-// extracted, else false with the reason logged.
+// Refuses the archive on the console and in the log.
+bool Refuse(const std::string& strText) {
+  LogMessage("UnZipFolder", LOGLEVEL_ERROR, "%s", strText.c_str());
+  DisplayResultCommon(("\n" + strText + "\n").c_str(), gbIsSuppressSet, gfp);
+  return false;
+}
+
+// Lists the archive and checks every member and what they add up to; the
+// names when all may be extracted, else false with the reason logged.
 bool ListSafeMembers(const char* strZipFile, const ARCHIVE_TOOL& tool, WORDS* pNames) {
   std::string strNames, strVerbose;
   if (!RunTool(tool.names, &strNames) || !RunTool(tool.verbose, &strVerbose)) return false;
@@ -91,13 +133,28 @@ bool ListSafeMembers(const char* strZipFile, const ARCHIVE_TOOL& tool, WORDS* pN
     LogMessage("UnZipFolder", LOGLEVEL_ERROR, "The listing of %s holds no members or does not match", strZipFile);
     return false;
   }
+  if (pNames->size() > kMaxMembers) {
+    return Refuse(std::string("The archive ") + strZipFile + " holds " + std::to_string(pNames->size()) +
+                  " members, more than the " + std::to_string(kMaxMembers) + " that are unpacked: nothing extracted");
+  }
+  uint64_t ullTotal = 0;
   for (size_t i = 0; i < pNames->size(); ++i) {
+    const std::string& strName = (*pNames)[i];
     const std::string& strLine = verbose[tool.nVerboseHeaderLines + i];
-    const char* strRefusal = MemberRefusal((*pNames)[i], strLine.empty() ? '\0' : strLine[0]);
+    const char* strRefusal = MemberRefusal(strName, strLine.empty() ? '\0' : strLine[0], tool.strTypes);
+    uint64_t ullSize = 0;
+    if (strRefusal == nullptr && !MemberSize(strLine, strName, tool.nSizeWordFromName, &ullSize)) {
+      strRefusal = "has no size in the listing";
+    }
     if (strRefusal != nullptr) {
-      LogMessage("UnZipFolder", LOGLEVEL_ERROR, "Member %s of %s %s: nothing extracted", (*pNames)[i].c_str(),
-                 strZipFile, strRefusal);
+      LogMessage("UnZipFolder", LOGLEVEL_ERROR, "Member %s of %s %s: nothing extracted", strName.c_str(), strZipFile,
+                 strRefusal);
       return false;
+    }
+    ullTotal += ullSize;  // at most 4 GiB plus one 19-digit size: no wrap
+    if (ullTotal > kMaxUnpackedBytes) {
+      return Refuse(std::string("The members of the archive ") + strZipFile + " add up to more than " +
+                    std::to_string(kMaxUnpackedBytes >> 30) + " GiB: nothing extracted");
     }
   }
   return true;

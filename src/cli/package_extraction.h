@@ -6,6 +6,8 @@
 // Every member is listed and checked before anything is extracted: an
 // absolute name, a ".." component or a link member refuses the whole
 // archive, so that nothing can be written outside the destination folder.
+// An archive of more than 10,000 members, or whose members add up to more
+// than 4 GiB, is refused with a message on the console.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,9 @@ bool IsZipPackage(const char* strName);
 // else a zip archive) into the folder strDestination, which is created with
 // mode 0700 when missing. The members are listed first; an empty listing,
 // an absolute name, a ".." component, a member that is not a plain file or a
-// folder (links above all), a listing or an extraction that fails: false,
+// folder (links above all; a zip member whose mode carries no file type is a
+// plain file), a member without a size in the listing, more members or
+// bytes than the limits above, a listing or an extraction that fails: false,
 // with the reason logged. On success *pstrFirstEntry (may be null) holds the
 // name of the archive's first member.
 bool UnZipFolder(const char* strZipFile, const char* strDestination, std::string* pstrFirstEntry);

@@ -21,6 +21,7 @@ struct MEMBER {
   char cType;             // tar type flag: '0' file, '5' folder, '1' hard link, '2' symbolic link
   std::string strData;    // file contents
   std::string strLink;    // link target
+  uint32_t uiListedSize = 0;  // zip: the uncompressed size the central directory gives, when not 0
 };
 
 inline std::string Tar(const std::vector<MEMBER>& members) {
@@ -61,12 +62,15 @@ inline void Le(std::string& out, uint32_t v, int nBytes) {
   for (int i = 0; i < nBytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
 }
 
-// cType as for tar: '5' folder, '2' symbolic link (the target is its data), else a file.
+// cType as for tar: '5' folder, '2' symbolic link (the target is its data),
+// '?' a mode without file-type bits (a folder when the name ends in "/"), else a file.
 inline std::string Zip(const std::vector<MEMBER>& members) {
   std::string out, central;
   for (const MEMBER& m : members) {
     const std::string data = m.cType == '2' ? m.strLink : m.strData;
-    const uint32_t mode = m.cType == '5' ? 040755 : m.cType == '2' ? 0120777 : 0100644;
+    const bool bFolder = m.cType == '5' || (m.cType == '?' && !m.strName.empty() && m.strName.back() == '/');
+    const uint32_t mode = m.cType == '?' ? (bFolder ? 0755 : 0644)
+                          : m.cType == '5' ? 040755 : m.cType == '2' ? 0120777 : 0100644;
     const uint32_t offset = static_cast<uint32_t>(out.size());
     const uint32_t crc = Crc32(data), size = static_cast<uint32_t>(data.size());
     const uint32_t nameLength = static_cast<uint32_t>(m.strName.size());
@@ -89,13 +93,13 @@ inline std::string Zip(const std::vector<MEMBER>& members) {
     Le(central, 0, 4);
     Le(central, crc, 4);
     Le(central, size, 4);
-    Le(central, size, 4);
+    Le(central, m.uiListedSize != 0 ? m.uiListedSize : size, 4);
     Le(central, nameLength, 2);
     Le(central, 0, 2);           // extra length
     Le(central, 0, 2);           // comment length
     Le(central, 0, 2);           // disk number
     Le(central, 0, 2);           // internal attributes
-    Le(central, mode << 16 | (m.cType == '5' ? 0x10 : 0), 4);  // external attributes
+    Le(central, mode << 16 | (bFolder ? 0x10 : 0), 4);  // external attributes
     Le(central, offset, 4);
     central += m.strName;
   }

@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"TarAsFirmware", "fw.tar", Tar(kTopFolder), FWBIN_ZIP_FILE, 0, "", "", "pkg/fw.bin"},
         ExtractCase{"ZipTopFolder", "debug.zip", Zip(kTopFolder), DEBUG_ZIP_FILE, 0, "/pkg/", "", "pkg/fw.bin"},
         ExtractCase{"ZipAsFirmware", "FW.ZIP", Zip(kTopFolder), FWBIN_ZIP_FILE, 0, "", "", "pkg/fw.bin"},
+        // Members whose mode carries no file type are plain files and folders.
+        ExtractCase{"ZipWithoutFileTypes", "fw.zip", Zip({{"pkg/", '?', "", ""}, {"pkg/fw.bin", '?', "image", ""}}),
+                    FWBIN_ZIP_FILE, 0, "", "", "pkg/fw.bin"},
         // Refused before anything is extracted.
         ExtractCase{"TarParentFolder", "debug.tar", Tar({{"pkg/", '5', "", ""}, {"pkg/../../x", '0', "x", ""}}),
                     DEBUG_ZIP_FILE, 24, "", kDebugFailure, nullptr},
@@ -122,6 +125,47 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"NotAZip", "debug.zip", "PK not really", DEBUG_ZIP_FILE, 24, "", kDebugFailure, nullptr},
         ExtractCase{"EmptyTar", "debug.tar", Tar({}), DEBUG_ZIP_FILE, 24, "", kDebugFailure, nullptr}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return std::string(info.param.strName); });
+
+// More members, or more bytes, than an archive may unpack: refused with a
+// message before anything is extracted.
+TEST(Extract, ArchivesBeyondTheLimitsAreRefused) {
+  std::vector<MEMBER> many;
+  for (int i = 0; i <= 10000; ++i) many.push_back({"f" + std::to_string(i), '0', "", ""});
+  std::vector<MEMBER> few = many;
+  few.pop_back();
+  struct {
+    std::vector<MEMBER> members;
+    const char* strLead;     // the message before the archive's name; null when it is unpacked
+    const char* strTail;     // and after it
+  } const cases[] = {
+      {few, nullptr, nullptr},
+      {many, "\nThe archive ", " holds 10001 members, more than the 10000 that are unpacked: nothing extracted\n"},
+      {{{"a", '0', "a", "", 0x80000000u}, {"b", '0', "b", "", 0x80000000u}}, nullptr, nullptr},
+      {{{"a", '0', "a", "", 0x80000000u}, {"b", '0', "b", "", 0x80000000u}, {"c", '0', "c", "", 1}},
+       "\nThe members of the archive ", " add up to more than 4 GiB: nothing extracted\n"},
+  };
+  for (const auto& c : cases) {
+    simtest::SimHost host;
+    TempDir dir;
+    const std::string strArchive = dir.File("fw.zip");
+    WriteTextFile(strArchive, Zip(c.members));
+    host.ClearTrace();
+    testing::internal::CaptureStdout();
+    const bool bUnpacked = UnZipFolder(strArchive.c_str(), dir.File("dest").c_str(), nullptr);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    size_t nPrograms = 0;
+    for (const sim::TRACE_RECORD& r : host.Trace("program")) nPrograms += r.argv[1] == "-q" ? 1 : 0;
+    if (c.strLead == nullptr) {
+      // Sizes the listing claims are only counted: the extraction itself may fail.
+      EXPECT_EQ(nPrograms, 1u) << strOutput;
+      EXPECT_EQ(strOutput, "");
+      continue;
+    }
+    EXPECT_FALSE(bUnpacked);
+    EXPECT_EQ(nPrograms, 0u);
+    EXPECT_EQ(strOutput, c.strLead + strArchive + c.strTail);
+  }
+}
 
 TEST(Extract, ExistingDestinationIsRefused) {
   simtest::SimHost host;
