@@ -422,7 +422,9 @@ typedef struct _DRIVE_INFO {
     };
 } DRIVE_INFO, *PDRIVE_INFO;
 
-constexpr size_t DRIVE_INFO_HEAD_SIZE = 4335 + sizeof(void*);
+// pHandle is pointer-sized: the head is 4339 bytes in a 32-bit build and
+// 4343 in a 64-bit one, and so is every size that holds it.
+constexpr size_t DRIVE_INFO_HEAD_SIZE = sizeof(void*) == 4 ? 4339 : 4343;
 
 static_assert(offsetof(DRIVE_INFO, eModel) == 264, "model at 264");
 static_assert(offsetof(DRIVE_INFO, strSerialNumber) == 268, "serial number at 268");
@@ -432,8 +434,7 @@ static_assert(offsetof(DRIVE_INFO, sAvagoRaidInfo) == 4052, "RAID placement at 4
 static_assert(offsetof(DRIVE_INFO, strSerialPort) == 4078, "serial port at 4078");
 static_assert(offsetof(DRIVE_INFO, pHandle) == 4335, "handle at 4335");
 static_assert(offsetof(DRIVE_INFO, SataDriveInfo) == DRIVE_INFO_HEAD_SIZE, "interface part follows the head");
-static_assert(sizeof(DRIVE_INFO) == DRIVE_INFO_HEAD_SIZE + sizeof(NVME_DRIVE_INFO),
-              "the NVMe part is the largest of the union");
+static_assert(sizeof(DRIVE_INFO) == DRIVE_INFO_HEAD_SIZE + 112103, "the NVMe part is the largest of the union");
 
 // ---- The drive table -------------------------------------------------------
 
@@ -452,7 +453,6 @@ typedef struct _ALL_DRIVE_INFO {
     unsigned int uiDiscoveryFaults;          // DISCOVERY_FAULT_ bits
 } ALL_DRIVE_INFO, *PALL_DRIVE_INFO;
 
-static_assert(sizeof(ALL_DRIVE_INFO) == 4 + MAX_DRIVES * sizeof(DRIVE_INFO) + MAX_DRIVES * 4 + 8,
-              "drive table is packed");
+static_assert(sizeof(ALL_DRIVE_INFO) == (sizeof(void*) == 4 ? 7452556 : 7452812), "drive table is packed");
 
 #pragma pack(pop)

@@ -45,7 +45,7 @@ static_assert(offsetof(SL_LIB_CMD_PARAM_T, ctrlId) == 4, "ctrlId at 4");
 static_assert(offsetof(SL_LIB_CMD_PARAM_T, ref) == 8, "reference at 8");
 static_assert(offsetof(SL_LIB_CMD_PARAM_T, dataSize) == 28, "dataSize at 28");
 static_assert(offsetof(SL_LIB_CMD_PARAM_T, pData) == 32, "pData at 32");
-static_assert(sizeof(SL_LIB_CMD_PARAM_T) == 32 + sizeof(void*), "36 bytes, 40 in a 64-bit build");
+static_assert(sizeof(SL_LIB_CMD_PARAM_T) == (sizeof(void*) == 4 ? 36 : 40), "36 bytes, 40 in a 64-bit build");
 
 // Command types and commands (cmdType, cmd).
 #define SL_CMD_TYPE_SYSTEM 0
