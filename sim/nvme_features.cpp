@@ -83,13 +83,14 @@ void ApstEntries(const DRIVE_REF& d, std::vector<uint8_t>* pData) {
   }
 }
 
-// LBA range type: one general-purpose range over the namespace the command
-// names (namespace 1 for any other identifier).
+// LBA range type: one general-purpose range (type 00h) over the namespace
+// the command names (namespace 1 for any other identifier). Entry 0: SLBA
+// (bytes 16-23) stays 0, NLB at bytes 24-31.
 void LbaRanges(const DRIVE_REF& d, uint32_t uiNsid, std::vector<uint8_t>* pData) {
   const cJSON* ns = NvmeNamespace(d.pEntry, uiNsid);
   if (!ns) ns = NvmeNamespace(d.pEntry, 1);
   uint64_t blocks = JsonU64(ns, "blocks");
-  PutLe64(&(*pData)[16], blocks ? blocks - 1 : 0);  // NLB, zero-based
+  PutLe64(&(*pData)[24], blocks ? blocks - 1 : 0);  // NLB, zero-based
 }
 
 const NVME_FEATURE gaStandardFeatures[] = {

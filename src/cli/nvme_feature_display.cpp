@@ -86,8 +86,10 @@ FEATURE_COLUMNS BufferColumns(const GET_FEATURE_INFO& info, size_t nOffset,
   return columns;
 }
 
-std::function<std::string(uint32_t)> Bits(unsigned int uiShift, uint32_t uiMask) {
-  return [=](uint32_t uiValue) { return Decimal((uiValue >> uiShift) & uiMask); };
+// A field of the value; a zero-based field (the drive counts from 0) is shown
+// plus one.
+std::function<std::string(uint32_t)> Bits(unsigned int uiShift, uint32_t uiMask, bool bZeroBased = false) {
+  return [=](uint32_t uiValue) { return Decimal(((uiValue >> uiShift) & uiMask) + (bZeroBased ? 1 : 0)); };
 }
 
 void PrintRow(const char* strFormat, const char* strLabel, const FEATURE_COLUMNS& columns) {
@@ -210,22 +212,25 @@ typedef struct _VALUE_FIELD {
   const char* strLabel;
   unsigned int uiShift;
   uint32_t uiMask;
+  bool bZeroBased;
 } VALUE_FIELD;
 
 void PrintValueFields(const char* strFormat, const VALUE_FIELD* pFields, size_t nFields,
                       const GET_FEATURE_INFO& info) {
   PrintColumnHeading(strFormat);
   for (size_t i = 0; i < nFields; ++i) {
-    PrintRow(strFormat, pFields[i].strLabel, ValueColumns(info, Bits(pFields[i].uiShift, pFields[i].uiMask)));
+    const VALUE_FIELD& field = pFields[i];
+    PrintRow(strFormat, field.strLabel, ValueColumns(info, Bits(field.uiShift, field.uiMask, field.bZeroBased)));
   }
 }
 
-const VALUE_FIELD kPowerManagement[] = {{"Power State", 0, 0x1F}, {"Workload Hint", 5, 0x7}};
-const VALUE_FIELD kNumberOfQueues[] = {{"Number of IO Submission Queues", 0, 0xFF},
-                                       {"Number of IO Completion Queues", 16, 0xFF}};
-const VALUE_FIELD kInterruptCoalescing[] = {{"Aggregation Threshold", 0, 0xFF},
-                                            {"Aggregation Time (100us)", 8, 0xFF}};
-const VALUE_FIELD kWriteAtomicity[] = {{"Disable Normal", 0, 0x1}};
+const VALUE_FIELD kPowerManagement[] = {{"Power State", 0, 0x1F, false}, {"Workload Hint", 5, 0x7, false}};
+// NSQA bits 15:0 and NCQA bits 31:16.
+const VALUE_FIELD kNumberOfQueues[] = {{"Number of IO Submission Queues", 0, 0xFFFF, true},
+                                       {"Number of IO Completion Queues", 16, 0xFFFF, true}};
+const VALUE_FIELD kInterruptCoalescing[] = {{"Aggregation Threshold", 0, 0xFF, true},
+                                            {"Aggregation Time (100us)", 8, 0xFF, false}};
+const VALUE_FIELD kWriteAtomicity[] = {{"Disable Normal", 0, 0x1, false}};
 
 QPX_STATUS ReportUnknownFeature(const PDRIVE_INFO pDrive) {
   PrintErrorMessageCommon(QPX_STATUS_INVALID_PARAMETER, pDrive->strDriveId, "Feature Id not supported",

@@ -111,6 +111,40 @@ INSTANTIATE_TEST_SUITE_P(
                      "Arbitration Burst         : Unlimited       NA              NA",
                      "Low Priority Weight       : 2               NA", "High Priority Weight      : 0 "},
                     {}, true},
+        // One range over namespace 1 (3750748848 blocks): SLBA bytes
+        // 16-23, zero-based NLB bytes 24-31.
+        FeatureCase{"LbaRangeType", nullptr, "3", 0,
+                    {"Namespace #1\n", "    Number of LBA Ranges           : 1          1          1 ",
+                     "LBA Range #0\n", "    Type                           : 0x0        0x0        0x0 ",
+                     "    Starting LBA                   : 0          0          0 ",
+                     "    Number of Logical Blocks       : 3750748848 3750748848 3750748848\n"},
+                    {"LBA Range #1"}, true},
+        // TLER bits 7:0, DULBE bit 16.
+        FeatureCase{"ErrorRecovery", SetMembers(R"({"nvme_features": {"0x05": "0x0001000A"}})"), "5", 0,
+                    {"Namespace#1\n", "    Time Limited Error Recovery                        : 10         0 ",
+                     "    Deallocated/Unwritten Logical Block Error Enable   : 1          0 "},
+                    {}, true},
+        // NSQA and NCQA are 16-bit and zero-based: the simulated 001F001Fh is
+        // 32 and 32, 01FF0100h is 257 and 512.
+        FeatureCase{"NumberOfQueues", nullptr, "7", 0,
+                    {"Number of IO Submission Queues      : 32              32              32 ",
+                     "Number of IO Completion Queues      : 32              32              32 "},
+                    {}, true},
+        FeatureCase{"NumberOfQueuesWide", SetMembers(R"({"nvme_features": {"0x07": "0x01FF0100"}})"), "7", 0,
+                    {"Number of IO Submission Queues      : 257 ", "Number of IO Completion Queues      : 512 "},
+                    {}, true},
+        // The aggregation threshold is zero-based, the time is not.
+        FeatureCase{"InterruptCoalescing", SetMembers(R"({"nvme_features": {"0x08": "0x00000A07"}})"), "8", 0,
+                    {"Aggregation Threshold     : 8               1 ", "Aggregation Time (100us)  : 10              0 "},
+                    {}, true},
+        // Critical warnings bits 7:0 in hexadecimal, the notices bits 8-14.
+        FeatureCase{"AsynchronousEvents", SetMembers(R"({"nvme_features": {"0x0B": "0x0000051F"}})"), "11", 0,
+                    {"SMART/Health Critical Warnings                               : 0x1f       0x0 ",
+                     "Namespace Attribute Notices                                  : 1          0 ",
+                     "Firmware Activation Notices                                  : 0          0 ",
+                     "Telemetry Log Notices                                        : 1          0 ",
+                     "Endurance Group Event Aggregate Log Change Notices           : 0          0 "},
+                    {}, true},
         FeatureCase{"ReservedFeature", nullptr, "0", 6, {"Invalid FID value"}, {}, false},
         FeatureCase{"InterruptVector", nullptr, "9", 6,
                     {"Feature Id not supported\nCMD_STATUS   : Invalid Parameter \nSTATUS_CODE  : 6 \n"}, {}, false},
