@@ -9,6 +9,7 @@
 #include "cli/life_remaining.h"
 #include "cli/nvme_drive_values.h"
 #include "cmdset/nvme_commands.h"
+#include "cmdset/nvme_drive_checks.h"
 #include "drive/capacity_part_number.h"
 #include "drive/form_factor.h"
 
@@ -156,7 +157,7 @@ void AddNVMETemperatureThresholdMember(PDRIVE_INFO pDrive, cJSON* pObject) {
     return;
   }
   if (eDriver == QUVERA_NVME_DRIVER || eDriver == USB_NVME_BRIDGE_DRIVER) {
-    AddMember(pObject, "Temp. Threshold (C)", Number(static_cast<int>(uiThreshold & 0xFFFF) - 273));
+    AddMember(pObject, "Temp. Threshold (C)", Number(NVMeKelvinToCelsius(static_cast<uint16_t>(uiThreshold & 0xFFFF))));
   } else {
     AddMember(pObject, "Temp. Threshold (C)", "N/A");
   }

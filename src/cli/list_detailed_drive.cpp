@@ -57,7 +57,7 @@ QPX_STATUS PrintNVMELines(PDRIVE_INFO pDrive, const NVME_LIST_VALUES& values) {
     case QUVERA_NVME_DRIVER: case WINDOWS10_INBOX_DRIVER: case USB_NVME_BRIDGE_DRIVER:
       // The threshold is in Kelvin in bits 15:0.
       PrintListText("%-20s : %d\n", "Temp. Threshold (C)",
-                    static_cast<int>(uiTemperatureThreshold & 0xFFFF) - 273);
+                    NVMeKelvinToCelsius(static_cast<uint16_t>(uiTemperatureThreshold & 0xFFFF)));
       break;
     default:
       PrintListText("%-20s : N/A\n", "Temp. Threshold (C)");

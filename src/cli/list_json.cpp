@@ -114,7 +114,7 @@ void AddSasSmart(const DRIVE_INFO* pDrive, cJSON* pArray) {
   const SAS_SMART_DATA& smart = pDrive->SASDriveInfo.sSmart;
   cJSON* pObject = AddObject(pArray);
   AddNumber(pObject, "sasLinkSpeed", smart.ucLinkSpeed);
-  AddNumber(pObject, "currentTemperature", smart.ucTemperature);
+  AddText(pObject, "currentTemperature", ScsiTemperatureText(smart.ucTemperature));
   AddNumber(pObject, "worstTemperature", smart.ucWorstTemperature);
   AddUnsigned(pObject, "powerCycleCount", smart.uiPowerCycleCount);
   AddUnsigned(pObject, "powerOnHours", smart.uiPowerOnHours);

@@ -11,6 +11,7 @@
 #include "cli/list_print.h"
 #include "cli/nvme_drive_values.h"
 #include "cmdset/nvme_commands.h"
+#include "cmdset/nvme_drive_checks.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr uint32_t kCapabilityChangeable = 0x4;
 constexpr uint32_t kThresholdTempSelectShift = 16;  // TMPSEL, CDW11 bits 19:16
 constexpr uint32_t kThresholdTypeUnder = 0x100000;  // THSEL 01b, CDW11 bits 21:20
 constexpr int kTemperatureSensors = 9;              // composite and sensors 1-8
-constexpr int kKelvinOffset = 273;
 
 constexpr size_t kLbaRangeEntrySize = 64;
 constexpr size_t kApstEntrySize = 8;
@@ -163,7 +163,7 @@ void PrintTemperatureThreshold(const GET_FEATURE_INFO& info) {
   }
   // TMPTH is bits 15:0 in Kelvin; the drive may echo TMPSEL and THSEL above them.
   const FEATURE_COLUMNS columns =
-      ValueColumns(info, [](uint32_t v) { return Decimal(static_cast<int>(v & 0xFFFF) - kKelvinOffset); });
+      ValueColumns(info, [](uint32_t v) { return Decimal(NVMeKelvinToCelsius(static_cast<uint16_t>(v & 0xFFFF))); });
   const bool bOver = info.ucThresTypeSelect == 0;
   const char* strSensor = bOver && info.ucThresTempSelect < kTemperatureSensors
                               ? kSensorNames[info.ucThresTempSelect] : "";

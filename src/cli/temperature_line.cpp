@@ -6,6 +6,7 @@
 namespace {
 
 constexpr uint8_t kAttributeTemperature = 0xC2;
+constexpr uint8_t kScsiNoTemperature = 0xFF;
 const char kLabel[] = "Temp(C)";
 
 const SATA_SMART_ATTRIBUTE* FindTemperatureAttribute(const DRIVE_INFO* pDrive) {
@@ -23,7 +24,7 @@ bool FormatTemperatureValue(PDRIVE_INFO pDrive, char* strValue, size_t nSize) {
       snprintf(strValue, nSize, "%d", GetActualNVMeTemperature(pDrive, pDrive->NVMEDriveInfo.sSmart.usTemperature));
       return true;
     case SAS:
-      snprintf(strValue, nSize, "%u", static_cast<unsigned int>(pDrive->SASDriveInfo.sSmart.ucTemperature));
+      snprintf(strValue, nSize, "%s", ScsiTemperatureText(pDrive->SASDriveInfo.sSmart.ucTemperature).c_str());
       return true;
     case SATA: {
       if (pDrive->eModel == UNSUPPORTED_MODEL) return false;
@@ -45,6 +46,10 @@ bool FormatTemperatureValue(PDRIVE_INFO pDrive, char* strValue, size_t nSize) {
 }
 
 }  // namespace
+
+std::string ScsiTemperatureText(uint8_t ucCelsius) {
+  return ucCelsius == kScsiNoTemperature ? "N/A" : std::to_string(ucCelsius);
+}
 
 void AddSmartInfoMember(PDRIVE_INFO pDrive, cJSON* pObject) {
   if (pDrive == nullptr || pObject == nullptr) return;

@@ -2,7 +2,9 @@
 // the SMART command.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <cjson/cJSON.h>
 
@@ -14,6 +16,10 @@
 // 5. A SATA drive of another maker, or without attribute C2h, and a drive of
 // no known type print nothing.
 void DisplaySmartInfo(PDRIVE_INFO pDrive, FILE* JSONfp, LISTSUBOPTIONSFLAG listSubFlag);
+
+// A SCSI temperature reading in degrees Celsius as text: FFh is no valid
+// reading and shows "N/A".
+std::string ScsiTemperatureText(uint8_t ucCelsius);
 
 // Adds "Temp(C)" to a drive's JSON object (nothing where the line is not
 // printed).

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kKelvinOffset = 273;
-
 // Models that have no device self-test.
 bool IsSelfTestlessModel(DRIVE_MODEL eModel) {
   return (eModel >= P8M60MAX && eModel <= P8P70PRO) || eModel == P8S90PRO ||
@@ -40,7 +38,7 @@ int GetActualNVMeTemperature(PDRIVE_INFO pDrive, uint16_t usTemperature) {
       pDrive->NVMEDriveInfo.eDriverType == WINDOWS81_INBOX_DRIVER) {
     return usTemperature;
   }
-  // The reading is an unsigned Kelvin value: FFFFh is 65262 degrees, never
-  // a wrapped negative one.
-  return static_cast<int>(usTemperature) - kKelvinOffset;
+  return NVMeKelvinToCelsius(usTemperature);
 }
+
+int NVMeKelvinToCelsius(uint16_t usKelvin) { return static_cast<int>(usKelvin) - NVME_KELVIN_OFFSET; }

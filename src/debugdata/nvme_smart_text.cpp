@@ -11,12 +11,11 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "base/text_utils.h"
+#include "cmdset/nvme_drive_checks.h"
 #include "debugdata/debug_data_files.h"
 #include "record/nvme_layouts.h"
 
 namespace {
-
-constexpr int kKelvinOffset = 273;
 
 // The first 512 bytes of <strDir>/smart_data.bin; false (logged) when the
 // file cannot be read or is shorter than one log.
@@ -29,8 +28,6 @@ bool ReadSmartDump(const char* strDir, NVME_SMART_DATA* pSmart) {
   if (!bRead) LogMessage("ParseNVMESmartBinToTxt", LOGLEVEL_ERROR, "Unable to read the data from smart_data.bin");
   return bRead;
 }
-
-int Celsius(uint16_t usKelvin) { return static_cast<int>(usKelvin) - kKelvinOffset; }
 
 std::string Hex128(NVME_SMART_ATTRIBUTE_128BIT v) {
   char text[40];
@@ -94,7 +91,7 @@ QPX_STATUS ParseNVMESmartBinToTxt(const char* strDataDirPath, DRIVE_MODEL eModel
   } else {
     Row(fp, "Critical Warning", 0, "No critical warning indicated");
   }
-  Row(fp, "Device Temperature", Celsius(s.usTemperature), "Celsius");
+  Row(fp, "Device Temperature", NVMeKelvinToCelsius(s.usTemperature), "Celsius");
   Row(fp, "Available Spare Blocks", s.ucAvailableSpare, "Percent");
   Row(fp, "Available Spare Threshold", s.ucAvailableSpareThreshold, "Percent");
   Row(fp, "Percentage Lifetime Used", s.ucPercentageUsed, "Percent");
@@ -105,10 +102,11 @@ QPX_STATUS ParseNVMESmartBinToTxt(const char* strDataDirPath, DRIVE_MODEL eModel
             c.strUnit);
   CountRow(fp, "Warning Temperature Time", s.uiWarningTemperatureTime, "Minutes");
   CountRow(fp, "Critical Temperature Time", s.uiCriticalTemperatureTime, "Minutes");
-  Row(fp, "Warning Temperature Threshold", Celsius(s.usWCTEMP), "Celsius");
-  Row(fp, "Critical Temperature Threshold", Celsius(s.usCCTEMP), "Celsius");
-  Row(fp, "Temperature Sensor 1", Celsius(s.usTempSensor1), "Celsius");
-  if (s.usTempSensor2) Row(fp, "Temperature Sensor 2", Celsius(s.usTempSensor2), "Celsius");
+  Row(fp, "Warning Temperature Threshold", NVMeKelvinToCelsius(s.usWCTEMP), "Celsius");
+  Row(fp, "Critical Temperature Threshold", NVMeKelvinToCelsius(s.usCCTEMP), "Celsius");
+  // A sensor that reads 0 is not implemented: it gets no row.
+  if (s.usTempSensor1) Row(fp, "Temperature Sensor 1", NVMeKelvinToCelsius(s.usTempSensor1), "Celsius");
+  if (s.usTempSensor2) Row(fp, "Temperature Sensor 2", NVMeKelvinToCelsius(s.usTempSensor2), "Celsius");
   CountRow(fp, "Thermal Management Temp1 TC", s.uiThermalMngmtTemp1TransitionCount, "Count");
   CountRow(fp, "Thermal Management Temp2 TC", s.uiThermalMngmtTemp2TransitionCount, "Count");
   CountRow(fp, "Total Time Thermal Mngmt Temp1", s.uiTotalTimeThermalMngmtTemp1, "Seconds");
@@ -128,7 +126,7 @@ QPX_STATUS ParseNVMESmartBinToTxtSabv(const char* strDataDirPath, DRIVE_MODEL, c
   FILE* fp = OpenOutputFile((dir + "/" + strOutFile).c_str(), true);
   if (!fp) return QPX_STATUS_INVALID_PARAMETER;
   fprintf(fp, "CriticalWarning = %u\n", s.ucCriticalWarningRaw);
-  fprintf(fp, "CompositeTemperature = %d\n", Celsius(s.usTemperature));
+  fprintf(fp, "CompositeTemperature = %d\n", NVMeKelvinToCelsius(s.usTemperature));
   fprintf(fp, "AvailableSpare = %u\n", s.ucAvailableSpare);
   fprintf(fp, "AvailableSpareThreshold = %u\n", s.ucAvailableSpareThreshold);
   fprintf(fp, "PercentageUsed = %u\n", s.ucPercentageUsed);
@@ -137,7 +135,7 @@ QPX_STATUS ParseNVMESmartBinToTxtSabv(const char* strDataDirPath, DRIVE_MODEL, c
   fprintf(fp, "CriticalCompositeTemperatureTime = %u\n", s.uiCriticalTemperatureTime);
   const uint16_t ausSensors[] = {s.usTempSensor1, s.usTempSensor2, s.usTempSensor3, s.usTempSensor4,
                                  s.usTempSensor5, s.usTempSensor6, s.usTempSensor7, s.usTempSensor8};
-  for (int i = 0; i < 8; ++i) fprintf(fp, "TemperatureSensor%d = %d\n", i + 1, Celsius(ausSensors[i]));
+  for (int i = 0; i < 8; ++i) fprintf(fp, "TemperatureSensor%d = %d\n", i + 1, NVMeKelvinToCelsius(ausSensors[i]));
   fprintf(fp, "ThermalManagementTemp1TransitionCnt = %u\n", s.uiThermalMngmtTemp1TransitionCount);
   fprintf(fp, "ThermalManagementMTemp2TransitionCnt = %u\n", s.uiThermalMngmtTemp2TransitionCount);
   fprintf(fp, "TotalTimeForThermalManagementTemp1 = %u\n", s.uiTotalTimeThermalMngmtTemp1);

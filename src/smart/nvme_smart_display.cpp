@@ -5,12 +5,12 @@
 
 #include "base/printer.h"
 #include "cli/run_globals.h"
+#include "cmdset/nvme_drive_checks.h"
 #include "smart/smart_json_state.h"
 #include "smart/smart_rows.h"
 
 namespace {
 
-constexpr int kKelvinOffset = 273;
 constexpr char kNoWarning[] = "No critical warning indicated";
 
 // A warning bit: its two-part message and its JSON unit.
@@ -32,15 +32,13 @@ const WARNING_BIT kCriticalWarningBits[] = {
 const WARNING_BIT kEnduranceGroupBits[] = {kCriticalWarningBits[0], kCriticalWarningBits[2],
                                            kCriticalWarningBits[3]};
 
-int Celsius(uint16_t usKelvin) { return static_cast<int16_t>(usKelvin) - kKelvinOffset; }
-
 void Row(FILE* fp, const char* strName, SMART_VALUE_KIND eKind, uint64_t ullValue, const char* strUnit,
          bool bVerbose, int* pCounter) {
   PrintSmartValueRow(fp, strName, eKind, {ullValue, 0}, strUnit, bVerbose, pCounter);
 }
 
 void TemperatureRow(FILE* fp, const char* strName, uint16_t usKelvin, bool bVerbose, int* pCounter) {
-  Row(fp, strName, SMART_VALUE_S32, static_cast<uint32_t>(Celsius(usKelvin)), "Celsius", bVerbose, pCounter);
+  Row(fp, strName, SMART_VALUE_S32, static_cast<uint32_t>(NVMeKelvinToCelsius(usKelvin)), "Celsius", bVerbose, pCounter);
 }
 
 void CounterRow(FILE* fp, const char* strName, const NVME_SMART_ATTRIBUTE_128BIT& v, const char* strUnit,
@@ -179,7 +177,7 @@ QPX_STATUS ParseNVMESmartValues(DRIVE_INFO* pDrive, FILE* fp, COMMONVARIABLES* p
       for (size_t at : temps) {  // the fields are unaligned in the packed record
         uint16_t t;
         memcpy(&t, bytes + at, sizeof t);
-        t = static_cast<uint16_t>(t + kKelvinOffset);
+        t = static_cast<uint16_t>(t + NVME_KELVIN_OFFSET);
         memcpy(bytes + at, &t, sizeof t);
       }
     }

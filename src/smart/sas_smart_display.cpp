@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/printer.h"
+#include "cli/temperature_line.h"
 #include "smart/smart_json_state.h"
 
 namespace {
@@ -11,20 +12,20 @@ struct SAS_SMART_ROW {
   const char* strName;
   const char* strTextUnit;
   const char* strJsonUnit;
-  unsigned (*pfnValue)(const SAS_SMART_DATA&);
+  std::string (*pfnValue)(const SAS_SMART_DATA&);
 };
 
 // In JSON attribute-id order.
 const SAS_SMART_ROW kRows[] = {
     {"Current Temperature", "Current Temperature (C)", "Current Temperature (C)",
-     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucTemperature; }},
+     [](const SAS_SMART_DATA& s) { return ScsiTemperatureText(s.ucTemperature); }},
     {"Highest Lifetime Temperature", "Highest Lifetime Temperature (C)", "Highest Lifetime Temperature (C)",
-     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucWorstTemperature; }},
-    {"Start-Stop Cycles", "Cycles", "Cycles", [](const SAS_SMART_DATA& s) -> unsigned { return s.uiPowerCycleCount; }},
+     [](const SAS_SMART_DATA& s) { return std::to_string(s.ucWorstTemperature); }},
+    {"Start-Stop Cycles", "Cycles", "Cycles", [](const SAS_SMART_DATA& s) { return std::to_string(s.uiPowerCycleCount); }},
     {"Percentage Lifetime Used", "% Lifetime Used", "Percent",
-     [](const SAS_SMART_DATA& s) -> unsigned { return s.ucLifetimeUsed; }},
-    {"Negotiated Logical Link Rate", "Gbps", "Gbps", [](const SAS_SMART_DATA& s) -> unsigned { return s.ucLinkSpeed; }},
-    {"Power On Hours Count", "Hours", "Hours", [](const SAS_SMART_DATA& s) -> unsigned { return s.uiPowerOnHours; }},
+     [](const SAS_SMART_DATA& s) { return std::to_string(s.ucLifetimeUsed); }},
+    {"Negotiated Logical Link Rate", "Gbps", "Gbps", [](const SAS_SMART_DATA& s) { return std::to_string(s.ucLinkSpeed); }},
+    {"Power On Hours Count", "Hours", "Hours", [](const SAS_SMART_DATA& s) { return std::to_string(s.uiPowerOnHours); }},
 };
 
 }  // namespace
@@ -34,8 +35,7 @@ void ParseSASDriveSmartValues(PDRIVE_INFO pDrive) {
   snprintf(line, sizeof line, "%-30s %-18s %-5s\n\n", "Attribute Name", "Attribute Data", "Units");
   DisplayResultCommon(line, gbIsSuppressSet, gfp);
   for (const SAS_SMART_ROW& row : kRows) {
-    // The cycle and hour counters are unsigned 32-bit values.
-    snprintf(line, sizeof line, "%-30s %u\t\t%s\n\n", row.strName, row.pfnValue(pDrive->SASDriveInfo.sSmart),
+    snprintf(line, sizeof line, "%-30s %s\t\t%s\n\n", row.strName, row.pfnValue(pDrive->SASDriveInfo.sSmart).c_str(),
              row.strTextUnit);
     DisplayResultCommon(line, gbIsSuppressSet, gfp);
   }
@@ -44,7 +44,7 @@ void ParseSASDriveSmartValues(PDRIVE_INFO pDrive) {
 void ParseSASDriveJSONSmartValues(PDRIVE_INFO pDrive, cJSON* pObject) {
   int id = 0;
   for (const SAS_SMART_ROW& row : kRows) {
-    const std::string value = " " + std::to_string(row.pfnValue(pDrive->SASDriveInfo.sSmart));
+    const std::string value = " " + row.pfnValue(pDrive->SASDriveInfo.sSmart);
     AddSmartAttributeMember(pObject, id++, row.strName, row.strJsonUnit, cJSON_CreateString(value.c_str()));
   }
 }

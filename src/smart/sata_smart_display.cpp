@@ -190,12 +190,21 @@ struct VERBOSE_ROW {
   const char* strSecond;
 };
 
+// Group H of the verbose rows 246-248: group M for customers other than JXI,
+// JXA and VARN; models 1020-1022, 1024-1026, 1028 and 1029 (not JV620, 1027)
+// for customers other than JXA, ZORVEK, VARN, UZA and UZR.
+bool IsGroupH(DRIVE_MODEL m, DRIVE_CUSTOMER c) {
+  return (IsGroupM(m) && !IsCustomer(c, {JXI, JXA, VARN})) ||
+         (IsModelInRanges(m, {{S6K20ECO, S6K20MAX}, {S6N30ECO, S6N30MAX}, S6N31, S6N32}) &&
+          !IsCustomer(c, {JXA, ZORVEK, VARN, UZA, UZR}));
+}
+// Group P: models 1027 and 1033-1042.
+bool IsGroupP(DRIVE_MODEL m) { return IsModelInRanges(m, {JV620, {RK590, JV624}}); }
+
 VERBOSE_ROW VerboseRow(int id, DRIVE_MODEL m, DRIVE_CUSTOMER c) {
   const bool bGroupM = IsGroupM(m);
-  const bool bGroupH = (bGroupM && !IsCustomer(c, {JXI, JXA, VARN})) ||
-                       ((IsModelInRanges(m, {{S6K20ECO, S6K20MAX}}) || IsModelInRanges(m, {{S6N30ECO, S6N32}})) &&
-                        !IsCustomer(c, {JXA, ZORVEK, VARN, UZA, UZR}));
-  const bool bGroupP = m == JV620 || IsModelInRanges(m, {{RK590, JV624}});
+  const bool bGroupH = IsGroupH(m, c);
+  const bool bGroupP = IsGroupP(m);
   const bool bScanModels = IsModelInRanges(m, {RK593, RK594, DASK1});
   const bool bJxLong = c == JXA || (c == JXI && bGroupM);
   switch (id) {

@@ -220,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemperatureCase{"NvmeNoReading", NVME, P4L60MAX, 0, SSD_NO_LIST_SUBFLAG,
                         "Temp(C)              : 0\n"},
         TemperatureCase{"SasCelsius", SAS, W736DC, 31, SSD_NO_LIST_SUBFLAG, "Temp(C)              : 31\n"},
+        TemperatureCase{"SasWarmest", SAS, W736DC, 254, SSD_NO_LIST_SUBFLAG, "Temp(C)              : 254\n"},
+        TemperatureCase{"SasNoValidReading", SAS, W736DC, 0xFF, SSD_NO_LIST_SUBFLAG, "Temp(C)              : N/A\n"},
         TemperatureCase{"ConsoleJson", SAS, W736DC, 31, SSD_JSON_CONSOLE_FLAG, "    \"Temp(C)\": \"31\",\n"},
         TemperatureCase{"JsonFileModeWithoutFile", NVME, P4L60MAX, 310, SSD_JSON_FILE_FLAG, ""}),
     [](const ::testing::TestParamInfo<TemperatureCase>& info) { return std::string(info.param.strName); });

@@ -75,9 +75,17 @@ TEST(NvmeSmartText, TableRowsFollowTheLog) {
                           "\nCritical Temperature Threshold,-273,0xfffffeef,Celsius\n",
                           "\nTemperature Sensor 1,37,0x25,Celsius\nThermal Management Temp1 TC,0,0x00,Count\n"})
     EXPECT_NE(text.find(row), std::string::npos) << row;
-  // No endurance-group row for other models.
+  // No endurance-group row for other models; a sensor that reads 0 has no
+  // row; the Kelvin words are unsigned.
+  NVME_SMART_DATA s = CraftedSmart();
+  s.usTempSensor1 = 0;
+  s.usTemperature = 0xFFFF;
+  WriteSmartDump(dir.path, s);
   ASSERT_EQ(ParseNVMESmartBinToTxt(dir.path.c_str(), P8M60PRO, "other.txt"), QPX_STATUS_SUCCESS);
-  EXPECT_EQ(ReadAll(dir.path / "other.txt").find("Endurance Group"), std::string::npos);
+  const std::string other = ReadAll(dir.path / "other.txt");
+  EXPECT_EQ(other.find("Endurance Group"), std::string::npos);
+  EXPECT_EQ(other.find("Temperature Sensor"), std::string::npos);
+  EXPECT_NE(other.find("\nDevice Temperature,65262,0xfeee,Celsius\n"), std::string::npos);
 }
 
 TEST(NvmeSmartText, LinesOfTheLrioFile) {

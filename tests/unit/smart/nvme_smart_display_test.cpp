@@ -134,9 +134,12 @@ TEST(NvmeHealthRowsTest, SensorsAndModelRows) {
   out = Printed([&] { ParseNVMESmartLog(&s, nullptr, P4L75PRO, nullptr, false); });
   EXPECT_NE(out.find("\n Temperature Sensor 3           47                Celsius\n"), std::string::npos);
   EXPECT_NE(out.find("EnduranceGroup"), std::string::npos);
-  s.usTemperature = 0xFFFF;   // read as signed
+  // The Kelvin words are unsigned.
+  s.usTemperature = 0xFFFF;
+  s.usTempSensor2 = 0x8000;
   out = Printed([&] { ParseNVMESmartLog(&s, nullptr, P8M60PRO, nullptr, true); });
-  EXPECT_NE(out.find("Device Temperature             \t\t: -274 Celsius\n"), std::string::npos);
+  EXPECT_NE(out.find("Device Temperature             \t\t: 65262 Celsius\n"), std::string::npos);
+  EXPECT_NE(out.find("Temperature Sensor 2           \t\t: 32495 Celsius\n"), std::string::npos);
 }
 
 TEST(NvmeHealthRowsTest, CounterRowsNumberTheirJsonIdsInTextToo) {

@@ -45,6 +45,16 @@ TEST(SasSmartTest, TextRowsAndJsonObjects) {
   EXPECT_EQ(smarttest::Text(doc, "Attribute ID 3", "Attribute Value"), " 6");
   EXPECT_EQ(smarttest::Text(doc, "Attribute ID 2", "Attribute Value"), " 3000000000");
   cJSON_Delete(doc);
+  // FFh is no valid temperature reading.
+  d->SASDriveInfo.sSmart.ucTemperature = 0xFF;
+  o.bIsSMARTAndListInfoSet = false;
+  EXPECT_NE(Printed([&] { DisplaySASDriveSmartValues(d, &o); })
+                .find("Current Temperature            N/A\t\tCurrent Temperature (C)\n\n"),
+            std::string::npos);
+  doc = cJSON_CreateObject();
+  ParseSASDriveJSONSmartValues(d, doc);
+  EXPECT_EQ(smarttest::Text(doc, "Attribute ID 0", "Attribute Value"), " N/A");
+  cJSON_Delete(doc);
 }
 
 // A unified log image: header with the entry count, then the entries.

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cjson/cJSON.h>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "unit/smart/printed.h"
 #include "smart/sata_smart_display.h"
@@ -131,6 +134,43 @@ TEST(SataVerboseTableTest, ThresholdsBelongToTheirIdsWhateverTheOrder) {
             " 9    Power On Hours Count           50    98    98    1832            0  \n"
             " 12   Power Cycle Count              50    99    99    214             N/A\n")
       << out;
+}
+
+// Rows 246-248 by group: H (host sectors written), P (program page counts)
+// or neither; JV620 is of group P alone.
+TEST(SataVerboseTableTest, HostWriteRowsFollowTheModelGroup) {
+  const char* const kHostSectors[] = {" 246  Cumulative Host                ", "\n      Sectors Written",
+                                      " 247  Cumulative Host                ", "\n      Sectors Written",
+                                      " 248  Total NAND Pages Written       ", "\n      Count"};
+  const char* const kProgramPages[] = {" 246  Cumulative Host Write          ", "\n      Sector Count",
+                                       " 247  Host Program Page Count        ", " 248  FTL Program Page Count         "};
+  const char* const kNeither[] = {" 246  Cumulative Host Write          ", "\n      Sector Count",
+                                  " 247  Cumulative Host Write          ", "\n      Sector Count",
+                                  " 248  Total NAND Pages Written       ", "\n      Count"};
+  const struct {
+    DRIVE_MODEL eModel;
+    std::vector<const char*> rows;
+  } cases[] = {
+      {JV470, {std::begin(kHostSectors), std::end(kHostSectors)}},     // group M
+      {S6N31, {std::begin(kHostSectors), std::end(kHostSectors)}},
+      {JV620, {std::begin(kProgramPages), std::end(kProgramPages)}},
+      {RK592, {std::begin(kProgramPages), std::end(kProgramPages)}},
+      {H820DC, {std::begin(kNeither), std::end(kNeither)}},
+  };
+  for (const auto& c : cases) {
+    DRIVE_INFO* d = SataDrive(c.eModel);
+    d->SataDriveInfo.aSmartAttributes[0] = Attr(246, 100, 1);
+    d->SataDriveInfo.aSmartAttributes[1] = Attr(247, 100, 2);
+    d->SataDriveInfo.aSmartAttributes[2] = Attr(248, 100, 3);
+    const std::string out = Printed([&] { ParseClientDriveSMARTValuesVerbosely(d); });
+    size_t at = 0;
+    for (const char* row : c.rows) {
+      const size_t found = out.find(row, at);
+      ASSERT_NE(found, std::string::npos) << c.eModel << ": [" << row << "]\n" << out;
+      at = found + strlen(row);
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<std::ptrdiff_t>(c.rows.size())) << c.eModel << "\n" << out;
+  }
 }
 
 TEST(SataVerboseTableTest, TwoLineAndTemperatureRows) {
