@@ -18,7 +18,8 @@ int nNsid = 1;
 namespace {
 
 constexpr int kIdentifyBytes = 4096;
-constexpr int kMinorVersionByte = 81;
+constexpr int kMinorVersionByte = 81;   // VER bits 15:8
+constexpr int kMajorVersionByte = 82;   // VER bits 31:16
 constexpr int kVersionStart = 80;
 constexpr int kPowerStateStart = 2048;
 constexpr int kPowerStateSize = 32;
@@ -28,6 +29,12 @@ constexpr int kLbaFormatSize = 4;
 constexpr int kLbaFormats = 16;
 
 bool Is(const char* strLabel, const char* strName) { return strcmp(strLabel, strName) == 0; }
+
+// Data of version 1.3 or later (2.x included) print with the later tables.
+bool IsVersion13OrLater(const unsigned char* data) {
+  const unsigned int uiMajor = data[kMajorVersionByte] | (data[kMajorVersionByte + 1] << 8);
+  return uiMajor > 1 || (uiMajor == 1 && data[kMinorVersionByte] >= 3);
+}
 
 bool IsOneOf(const char* strLabel, std::initializer_list<const char*> names) {
   for (const char* strName : names) {
@@ -189,7 +196,11 @@ class NvmeWalk {
       return TextLine(FormatText("%s\t: %016llx", row.desc, static_cast<unsigned long long>(ullValue)));
     }
     const unsigned long long ullValue = LittleEndian(nOffset, 8);
-    if (IsOneOf(row.desc, {"tnvmcap", "unvmcap", "nvmcap"})) return Field(row.desc, FormatText("%lld", static_cast<long long>(ullValue)));
+    if (IsOneOf(row.desc, {"tnvmcap", "unvmcap", "nvmcap"})) {
+      // The capacities are 128-bit byte counts: printed whole.
+      const uint64_t ullUpper = row.wsize >= 16 ? LittleEndian(nOffset + 8, 8) : 0;
+      return Field(row.desc, Uint128DecimalText(ullUpper, ullValue));
+    }
     TextLine(FormatText("%s\t: 0x%llx", row.desc, ullValue));
   }
 
@@ -410,7 +421,7 @@ QPX_STATUS NvmeParseId(const unsigned char* data, FILE* stream, int kind, bool b
       (kind != NVME_IDD && kind != NVME_NAMESPACE_IDD && kind != NVME3_IDD && kind != NVME3_NAMESPACE_IDD)) {
     return QPX_STATUS_INVALID_PARAMETER;
   }
-  if (data[kMinorVersionByte] > 2) {
+  if (IsVersion13OrLater(data)) {
     if (kind == NVME_IDD) kind = NVME3_IDD;
     if (kind == NVME_NAMESPACE_IDD) kind = NVME3_NAMESPACE_IDD;
   }

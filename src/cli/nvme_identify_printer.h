@@ -13,10 +13,10 @@ extern int nNsid;
 
 // Prints 4,096 bytes of identify data of kind NVME_IDD, NVME_NAMESPACE_IDD,
 // NVME3_IDD or NVME3_NAMESPACE_IDD; kinds 4 and 5 move to 19 and 20 when the
-// minor version byte (byte 81) is above 2. Text goes to stream; with bJson
-// the fields form one JSON document printed through the console JSON
-// printer, while the namespace heading, the LBA-format lines and the fields
-// shown only as text still go to stream. 0 after the printout; 8
+// version (bytes 80-83) is 1.3 or later, 2.x included. Text goes to stream;
+// with bJson the fields form one JSON document printed through the console
+// JSON printer, while the namespace heading, the LBA-format lines and the
+// fields shown only as text still go to stream. 0 after the printout; 8
 // (QPX_STATUS_INSUFFICIENT_RESOURCES) when a JSON object cannot be made or
 // printed; 6 for another kind.
 QPX_STATUS NvmeParseId(const unsigned char* data, FILE* stream, int kind, bool bJson);

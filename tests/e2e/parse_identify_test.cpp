@@ -58,6 +58,22 @@ TEST(ParseIdentifyEndToEndTest, NvmeControllerNamespaceAndOutputFile) {
   EXPECT_LT(nParsed, nBlock);
 }
 
+// A 2.0 controller prints with the later table, whose fields a 1.2 table
+// lacks.
+TEST(ParseIdentifyEndToEndTest, VersionTwoControllerHasTheLaterFields) {
+  simtest::SimHost host("demo", [](cJSON* pRoot) {
+    cJSON* pDrives = cJSON_GetObjectItemCaseSensitive(pRoot, "drives");
+    for (cJSON* d = pDrives->child; d != nullptr; d = d->next) {
+      if (strcmp(cJSON_GetObjectItemCaseSensitive(d, "id")->valuestring, "nvme0") != 0) continue;
+      cJSON_AddItemToObject(d, "version", cJSON_CreateString("0x00020000"));
+      cJSON_AddItemToObject(d, "sanicap", cJSON_CreateString("0x00000003"));
+    }
+  });
+  const e2e::RunResult c = e2e::RunQpxcli({"-C", "-i", "-n", "vmhba1"});
+  EXPECT_EQ(c.nExitStatus, 0) << c.strOut;
+  ExpectLines(c.strOut, {"\nver\t: 20000\n", "\nfguid\t: ", "\nsanicap\t: 0x3\n"});
+}
+
 TEST(ParseIdentifyEndToEndTest, WholeHexFieldsInUseMarkAndZonedController) {
   simtest::SimHost host("demo", [](cJSON* pRoot) {
     cJSON* pDrives = cJSON_GetObjectItemCaseSensitive(pRoot, "drives");

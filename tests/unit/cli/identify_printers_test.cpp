@@ -268,13 +268,19 @@ size_t Count(const std::string& strText, const std::string& strPart) {
   return n;
 }
 
-TEST(NvmeIdentifyPrinterTest, VersionByteChoosesTheTable) {
+TEST(NvmeIdentifyPrinterTest, VersionChoosesTheTable) {
   EXPECT_NE(NvmeText(NvmeIdentify().Version(1, 3, 0), NVME_IDD).find("\nver\t: 10300\nrtd3r\t: 0\nrtd3e\t: 0\noaes\t: 0x0\nctratt\t: 0x0\n"),
             std::string::npos);
   EXPECT_EQ(NvmeText(NvmeIdentify().Version(1, 2, 0), NVME_IDD).find("ctratt"), std::string::npos);
-  const std::string strTwo = NvmeText(NvmeIdentify().Version(2, 0, 0), NVME_IDD);
-  EXPECT_EQ(strTwo.find("ctratt"), std::string::npos);
-  EXPECT_NE(strTwo.find("\nver\t: 20000\n"), std::string::npos);
+  // 2.x is later than 1.3 whatever its minor number.
+  for (int nMinor : {0, 1}) {
+    const std::string strTwo = NvmeText(NvmeIdentify().Version(2, nMinor, 0).Le(328, 0x20000003, 4), NVME_IDD);
+    for (const char* strLine : {"\nctratt\t: 0x0\n", "\nfguid\t: ", "\nsanicap\t: 0x20000003\n", "\nmntmt\t: "})
+      EXPECT_NE(strTwo.find(strLine), std::string::npos) << nMinor << " " << strLine << strTwo;
+  }
+  EXPECT_NE(NvmeText(NvmeIdentify().Version(2, 0, 0), NVME_IDD).find("\nver\t: 20000\n"), std::string::npos);
+  // Version 0.3 is no later version.
+  EXPECT_EQ(NvmeText(NvmeIdentify().Version(0, 3, 0), NVME_IDD).find("ctratt"), std::string::npos);
   EXPECT_NE(NvmeText(NvmeIdentify(), NVME_IDD).find("\nver\t: 0\n"), std::string::npos);
   // Kind 19 stays whatever the byte holds.
   EXPECT_NE(NvmeText(NvmeIdentify().Version(1, 2, 0), NVME3_IDD).find("ctratt"), std::string::npos);
@@ -289,6 +295,8 @@ TEST(NvmeIdentifyPrinterTest, FieldLines) {
                               .Le(312, 0x12345678, 4)                        // RPMBS
                               .Le(536, 0x00170001, 4)                        // SGLS
                               .Le(516, 8, 4)                                 // NN
+                              .Le(288, 1, 8)                                 // TNVMCAP: 2^64
+                              .Le(296, 0xFFFFFFFFFFFFFFFFull, 8)             // UNVMCAP: 2^64 - 1
                               .Byte(263, 0);                                 // NPSS
   const std::string strText = NvmeText(id, NVME_IDD);
   const std::string strStart = "\nNVME Identify Controller:\nvid\t: 0x1f31\n";
@@ -298,6 +306,9 @@ TEST(NvmeIdentifyPrinterTest, FieldLines) {
   EXPECT_NE(strText.find("\nrpmbs\t: 0x12345678\n"), std::string::npos);
   EXPECT_NE(strText.find("\nsgls\t: 4\n"), std::string::npos);
   EXPECT_NE(strText.find("\nnn\t: 8\n"), std::string::npos);
+  // The capacities are 128-bit.
+  EXPECT_NE(strText.find("\ntnvmcap\t: 18446744073709551616\nunvmcap\t: 18446744073709551615\n"), std::string::npos)
+      << strText;
 }
 
 TEST(NvmeIdentifyPrinterTest, PowerStateLines) {
@@ -344,12 +355,14 @@ TEST(NvmeIdentifyPrinterTest, NamespaceFieldsAndLbaFormats) {
                                 .Byte(26, c.flbas)
                                 .Byte(120, 0x00).Byte(121, 0x25).Byte(122, 0x38).Byte(123, 0x58)
                                 .Byte(124, 0x00).Byte(125, 0x41).Byte(126, 0x80).Byte(127, 0x01)
+                                .Le(48, 0x200, 8).Le(56, 2, 8)          // NVMCAP: 2^65 + 512
                                 .Le(128, 9u << 16, 4)                   // LBAF0: 512 + 0
                                 .Le(132, (2u << 24) | (9u << 16) | 8, 4);  // LBAF1: 512 + 8, rp 2
     const std::string strText = NvmeText(id, NVME_NAMESPACE_IDD);
     const std::string strStart = "\nNVME Identify Namespace 3:\nnsze\t: 0x1000\nncap";
     EXPECT_EQ(strText.compare(0, strStart.size(), strStart), 0) << strText;
     EXPECT_NE(strText.find("\neui64\t: 0025385800418001\n"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("\nnvmcap\t: 36893488147419103744\n"), std::string::npos) << strText;
     EXPECT_NE(strText.find(c.strFirst + c.strSecond + "\n"), std::string::npos) << strText;
     EXPECT_EQ(strText.find("lbaf  2"), std::string::npos);
   }
@@ -361,7 +374,7 @@ TEST(NvmeIdentifyPrinterTest, NamespaceFieldsAndLbaFormats) {
 
 TEST(NvmeIdentifyPrinterTest, JsonHasNoControllerHeadingButKeepsTheNamespaceHeading) {
   std::string strStream;
-  const NvmeIdentify id = NvmeIdentify().Version(1, 3, 0).Le(4, 0x2020202020313253ull, 8).Byte(263, 0).PowerState(0, 900, false, false);
+  const NvmeIdentify id = NvmeIdentify().Version(1, 3, 0).Le(4, 0x2020202020313253ull, 8).Le(288, 1, 8).Byte(263, 0).PowerState(0, 900, false, false);
   const std::string strJson = ConsoleJson([&](FILE* fp) { EXPECT_EQ(NvmeParseId(id.Data(), fp, NVME_IDD, true), 0); }, &strStream);
   EXPECT_EQ(strStream.find("NVME Identify Controller"), std::string::npos);
   EXPECT_EQ(strStream.find("ps    0"), std::string::npos);
@@ -370,6 +383,7 @@ TEST(NvmeIdentifyPrinterTest, JsonHasNoControllerHeadingButKeepsTheNamespaceHead
   cJSON* pRow = cJSON_GetArrayItem(cJSON_GetObjectItem(pRoot, "nvme idd"), 0);
   EXPECT_STREQ(cJSON_GetObjectItem(pRow, "sn")->valuestring, "S21");
   EXPECT_STREQ(cJSON_GetObjectItem(pRow, "ver")->valuestring, "10300");
+  EXPECT_STREQ(cJSON_GetObjectItem(pRow, "tnvmcap")->valuestring, "18446744073709551616");
   EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetObjectItem(pRow, "ps    0 "), "mp")->valuestring, "9.00W");
   cJSON_Delete(pRoot);
   ConsoleJson([&](FILE* fp) { NvmeParseId(NvmeIdentify().Data(), fp, NVME_NAMESPACE_IDD, true); }, &strStream);
