@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "transport/device_handle.h"
 #include "vu/sata_vu_unlock.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ QPX_STATUS UpdateImageNVME(PDRIVE_INFO pDrive, const char* strImageFilePath, int
   }
   IMAGE_BUFFER image(nullptr, &free);
   if ((eStatus = ReadNvmeImage(strImageFilePath, nImageSize, &image)) != QPX_STATUS_SUCCESS) return eStatus;
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS) return static_cast<QPX_STATUS>(lock.Status());
   if (bIsTrim && pDrive->eModel == P1U70IT) TrimBeforeUpdate(pDrive);
   eStatus = static_cast<QPX_STATUS>(
       NVMEFirmwareImageDownload(pDrive, image.get(), static_cast<int>(nImageSize), nFWSlot));

@@ -14,6 +14,7 @@
 #include "drive/nvme_namespace_paths.h"
 #include "drive/qpx_api.h"
 #include "transport/nvme_admin.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ int CreateNVMeNamespace(PDRIVE_INFO pDrive, bool bSLCMode, unsigned long long ul
     Print("Invalid LBA Formate Index!\n");
     return kStatusInvalidFormatIndex;
   }
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS) return lock.Status();
   uint32_t uiId = 0;
   nStatus = NVMECreateNamespace(pDrive, 0, ullSize, static_cast<unsigned char>(nFLBAS), 0, 0, &uiId, bSLCMode);
   if (nStatus != QPX_STATUS_SUCCESS) {
@@ -236,6 +239,8 @@ int CreateNVMESLCNamespace(PDRIVE_INFO pDrive, short sSLCpercentage, bool bLock)
   if (pDrive->eDriveType != NVME || !IsPcmModel(pDrive)) return QPX_STATUS_COMMAND_NOT_SUPPORTED;
   if (!IsPCMSupported(pDrive)) return QPX_STATUS_PCM_NOT_SUPPORTED;
   if (GetPCMState(pDrive) == PCM_STATE_LOCKED) return QPX_STATUS_PCM_LOCKED;
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS) return lock.Status();
   int nStatus;
   if (GetPCMState(pDrive) == PCM_STATE_TEMP_LOCKED && HasValidNamespace(pDrive) &&
       (nStatus = ClearNamespaces(pDrive)) != QPX_STATUS_SUCCESS) {

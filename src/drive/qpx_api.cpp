@@ -9,6 +9,7 @@
 #include "drive/drive_enumeration.h"
 #include "drive/smart_for_call.h"
 #include "drive/smart_log_page_count.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ QPX_STATUS QPXFormatNVM(PDRIVE_INFO pDrive, unsigned int uiNamespaceID, unsigned
   const uint32_t uiCDW10 = uiLBAIndex | uiMetaDataSettings << 4 | uiProtectionInfo << 5 | uiProtectionInfoLoc << 8 |
                            uiSecEraseSetting << 9;
   const bool bAll = uiNamespaceID == kAllNamespaces;
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS) return static_cast<QPX_STATUS>(lock.Status());
   // Formatting every namespace goes on past a failure, so that one bad
   // namespace does not leave the others unformatted; the first failure is
   // the result.

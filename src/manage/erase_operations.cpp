@@ -14,6 +14,7 @@
 #include "manage/nvme_sanitize_wait.h"
 #include "cli/progress_dots.h"
 #include "platform/platform.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -232,6 +233,9 @@ QPX_STATUS FormatDrive(PDRIVE_INFO pDrive, PCOMMONVARIABLES pRecord) {
   if (eStatus == QPX_STATUS_SUCCESS) {
     DisplayResultCommon(ProgressText(eOption), gbIsSuppressSet, gfp);
     eStatus = RunWithProgressDots([&] {
+      // An NVMe erase holds the drive from its start to the end of its wait.
+      NVME_OPERATION_LOCK lock(pDrive);
+      if (lock.Status() != QPX_STATUS_SUCCESS) return static_cast<QPX_STATUS>(lock.Status());
       const QPX_STATUS eErase = ORBXFormatDrive(pDrive, pRecord);
       if (eErase != QPX_STATUS_SUCCESS || pDrive->eDriveType != NVME || !IsNvmeSanitize(eOption)) return eErase;
       return WaitForNvmeSanitizeEnd(pDrive, eOption);

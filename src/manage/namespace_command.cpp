@@ -19,6 +19,7 @@
 #include "cli/progress_dots.h"
 #include "manage/zoned_namespace_command.h"
 #include "record/drive_info.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -159,6 +160,11 @@ QPX_STATUS DeleteNamespace(PCOMMONVARIABLES pRecord) {
       ReclaimVMwareNSPaths();
       return FinishNamespaceOperation(QPX_STATUS_ABORTED_BY_USER, pDrive->strDriveId, nullptr, kDeleteFailure);
     }
+  }
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS) {
+    ReclaimVMwareNSPaths();
+    return FinishNamespaceOperation(lock.Status(), pDrive->strDriveId, nullptr, kDeleteFailure);
   }
   PrintNamespaceText("Deleting namespace will take a while to complete\n");
   ProgressDots dots;

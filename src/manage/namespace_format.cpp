@@ -27,6 +27,7 @@
 #include "manage/namespace_common.h"
 #include "cli/progress_dots.h"
 #include "transport/nvme_admin.h"
+#include "transport/nvme_operation_lock.h"
 
 namespace {
 
@@ -177,6 +178,9 @@ QPX_STATUS ResizeNamespace(PCOMMONVARIABLES pRecord) {
   nStatus = CheckNotBusy(pDrive, ids);
   if (nStatus != QPX_STATUS_SUCCESS) return FinishNamespaceOperation(nStatus, strName, nullptr, kResizeFailure);
   if (pRecord->nNameSpaceID == 0) pRecord->nNameSpaceID = NVME_ALL_NAMESPACES;
+  NVME_OPERATION_LOCK lock(pDrive);
+  if (lock.Status() != QPX_STATUS_SUCCESS)
+    return FinishNamespaceOperation(lock.Status(), strName, nullptr, kResizeFailure);
   const uint32_t uiId = pRecord->nNameSpaceID;
   const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
   for (int i = 0; i < NamespaceRows(pDrive); ++i) {

@@ -113,10 +113,12 @@ int Send_Nvme_Mgmt_Ioctl(nvme_handle* handle, usr_io* uio, uint32_t ioctlCmd) {
   return QPX_STATUS_SUCCESS;
 }
 
-int AcquireLockNVME(int nDriveIndex, int* pLockFd) {
+namespace {
+
+// Takes the lock file strLockFile of adapter nDriveIndex ("/tmp/.vmhba<n>"
+// and what follows).
+int AcquireAdapterLock(const char* strLockFile, int nDriveIndex, int* pLockFd) {
   if (pLockFd == nullptr) return QPX_STATUS_INVALID_PARAMETER;
-  char strLockFile[256];
-  snprintf(strLockFile, sizeof strLockFile, "/tmp/.vmhba%d", nDriveIndex);
   if (CreateLockFileIfMissing(strLockFile) != 0) {
     LogMessage(kLockModule, LOGLEVEL_ERROR, "Error creating lockfile %s!\n", strLockFile);
     return QPX_STATUS_IO_ERROR;
@@ -132,6 +134,20 @@ int AcquireLockNVME(int nDriveIndex, int* pLockFd) {
   const int nStatus = LockFileExclusive(fd, kLockModule, strLockFile);
   if (nStatus == QPX_STATUS_SUCCESS) *pLockFd = fd;
   return nStatus;
+}
+
+}  // namespace
+
+int AcquireLockNVME(int nDriveIndex, int* pLockFd) {
+  char strLockFile[256];
+  snprintf(strLockFile, sizeof strLockFile, "/tmp/.vmhba%d", nDriveIndex);
+  return AcquireAdapterLock(strLockFile, nDriveIndex, pLockFd);
+}
+
+int AcquireOperationLockNVME(int nDriveIndex, int* pLockFd) {
+  char strLockFile[256];
+  snprintf(strLockFile, sizeof strLockFile, "/tmp/.vmhba%d.operation", nDriveIndex);
+  return AcquireAdapterLock(strLockFile, nDriveIndex, pLockFd);
 }
 
 int ReleaseLockNVME(int lockfd) {

@@ -87,4 +87,7 @@ int Send_Nvme_Mgmt_Ioctl(nvme_handle* handle, usr_io* uio, uint32_t ioctlCmd);
 // descriptor in *pLockFd, 7 (lock file cannot be created or opened, lock
 // error) or 33 (held elsewhere for all four tries).
 int AcquireLockNVME(int nDriveIndex, int* pLockFd);
+// The adapter's operation lock "/tmp/.vmhba<nDriveIndex>.operation", with
+// the same answers (nvme_operation_lock.h holds it).
+int AcquireOperationLockNVME(int nDriveIndex, int* pLockFd);
 int ReleaseLockNVME(int lockfd);
