@@ -60,30 +60,10 @@ bool IsMalformedAtaReturn(const SENSE_DATA& sense) {
           sense.DescriptorLength != SENSE_ATA_RETURN_DESCRIPTOR_LENGTH);
 }
 
-// The sense key and additional sense code of either sense format.
-constexpr unsigned int kFixedSenseKeyByte = 2;
-constexpr unsigned int kFixedAscByte = 12;
-constexpr uint8_t kSenseKeyMask = 0x0F;
-constexpr uint8_t kSenseKeyNotReady = 0x02;
-constexpr uint8_t kAscLogicalUnitNotReady = 0x04;
-
-void SenseKeyAndCode(const SENSE_DATA& sense, uint8_t* pucKey, uint8_t* pucAsc) {
-  const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&sense);
-  if (sense.ResponseCode == SENSE_RESPONSE_FIXED) {
-    *pucKey = pBytes[kFixedSenseKeyByte] & kSenseKeyMask;
-    *pucAsc = pBytes[kFixedAscByte];
-  } else {
-    *pucKey = sense.SenseKey & kSenseKeyMask;
-    *pucAsc = sense.AdditionalSenseCode;
-  }
-}
-
 // LOGICAL UNIT NOT READY: the drive did not run the command (it is busy);
 // the sense then carries no ATA registers.
 bool IsNotReadyAnswer(const SENSE_DATA& sense) {
-  uint8_t ucKey = 0, ucAsc = 0;
-  SenseKeyAndCode(sense, &ucKey, &ucAsc);
-  return ucKey == kSenseKeyNotReady && ucAsc == kAscLogicalUnitNotReady;
+  return IsLogicalUnitNotReady(reinterpret_cast<const unsigned char*>(&sense), sizeof sense);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ constexpr unsigned short SG_HOST_TIME_OUT = 0x03;    // DID_TIME_OUT
 constexpr unsigned short SG_DRIVER_TIME_OUT = 0x06;  // DRIVER_TIMEOUT (low 4 bits)
 constexpr unsigned short SG_DRIVER_STATUS_MASK = 0x0F;
 
+constexpr uint8_t kSenseKeyNotReady = 0x02;
+constexpr uint8_t kAscLogicalUnitNotReady = 0x04;
+
 // Devices that let a command time out in this run: a hung device is not
 // asked again, so that it costs one time-out, not one per command.
 std::set<std::string> gTimedOutDevices;
@@ -51,10 +54,15 @@ std::string FormatSenseDump(const unsigned char* pSense, unsigned int nBytes) {
   return strDump;
 }
 
+// The sense bytes written: at most the sense length that was asked for,
+// whatever the host says it wrote.
+unsigned int SenseWritten(const sg_io_hdr_t& hdr) {
+  if (hdr.sbp == nullptr) return 0;
+  return hdr.sb_len_wr < hdr.mx_sb_len ? hdr.sb_len_wr : hdr.mx_sb_len;
+}
+
 void LogCheckCondition(const sg_io_hdr_t& hdr, const unsigned char* pSense) {
-  // The dump stops at the sense length that was asked for, whatever the host
-  // says it wrote.
-  const unsigned int nWritten = hdr.sb_len_wr < hdr.mx_sb_len ? hdr.sb_len_wr : hdr.mx_sb_len;
+  const unsigned int nWritten = SenseWritten(hdr);
   if (nWritten > 0 && pSense != nullptr) {
     LogMessage("SendSCSICommand", LOGLEVEL_ERROR, "SCSI Command Failed. %s\n",
                FormatSenseDump(pSense, nWritten).c_str());
@@ -67,6 +75,14 @@ void LogCheckCondition(const sg_io_hdr_t& hdr, const unsigned char* pSense) {
 }
 
 }  // namespace
+
+bool IsLogicalUnitNotReady(const unsigned char* pSense, unsigned int nBytes) {
+  if (pSense == nullptr || nBytes == 0) return false;
+  const bool bFixed = (pSense[0] & 0x7E) == 0x70;  // 70h, 71h; else descriptor (72h, 73h)
+  const unsigned int nKeyByte = bFixed ? 2 : 1, nAscByte = bFixed ? 12 : 2;
+  if (nBytes <= nAscByte) return false;
+  return (pSense[nKeyByte] & 0x0F) == kSenseKeyNotReady && pSense[nAscByte] == kAscLogicalUnitNotReady;
+}
 
 bool HasDeviceTimedOut(const DRIVE_INFO* pDrive) {
   return pDrive != nullptr && gTimedOutDevices.count(DeviceName(pDrive)) != 0;
@@ -158,6 +174,11 @@ int SendSCSIRequest(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
   if (pnResidual != nullptr && hdr.resid > 0) *pnResidual = static_cast<unsigned int>(hdr.resid);
   if (hdr.info & SG_INFO_CHECK_CONDITION) {
     LogCheckCondition(hdr, hdr.sbp != nullptr ? pSenseData : nullptr);
+    if (IsLogicalUnitNotReady(pSenseData, SenseWritten(hdr))) {
+      LogMessage(__func__, LOGLEVEL_ERROR, "Drive %s is not ready (busy), command %02Xh not run\n",
+                 pDrive->strDriveId, pCdb[0]);
+      return QPX_STATUS_DRIVE_IS_BUSY;
+    }
     return QPX_STATUS_IO_ERROR;
   }
   if (pDrive->eDriveType == SAS && hdr.status != 0) {

@@ -25,6 +25,8 @@ typedef enum _SCSI_DATA_TRANSFER {
 //      negative time-out
 //   7  the request failed, a check condition was reported, or a SAS drive
 //      answered with a non-zero SCSI status
+//  33  a check condition whose sense is LOGICAL UNIT NOT READY: the drive
+//      is busy and did not run the command
 //   and the status of OpenDrive when no handle was given.
 int SendSCSICommand(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRANSFER DataTransfer,
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
@@ -42,6 +44,10 @@ int SendSCSIRequest(PDRIVE_INFO pDrive, PDRIVEHANDLE pDriveHandle, SCSI_DATA_TRA
                     unsigned char* pCdb, unsigned int* pnCdbLength, unsigned char* pBuffer,
                     unsigned int* pnBufferSize, unsigned char* pSenseData,
                     unsigned int* pnSenseDataSize, int nTimeOut, unsigned int* pnResidual);
+
+// True when nBytes of sense data (fixed or descriptor format) say NOT READY
+// with LOGICAL UNIT NOT READY (sense key 2h, ASC 04h, any ASCQ).
+bool IsLogicalUnitNotReady(const unsigned char* pSense, unsigned int nBytes);
 
 // True when a command to the drive's device timed out in this run.
 bool HasDeviceTimedOut(const DRIVE_INFO* pDrive);

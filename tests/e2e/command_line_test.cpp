@@ -372,4 +372,22 @@ TEST(OneDriveTableTest, ABusySataDriveEndsTheRunWithItsStatus) {
                                            "Drive is busy with another operation!", 33));
 }
 
+// A SAS drive that answers NOT READY (LOGICAL UNIT NOT READY) is busy too.
+TEST(OneDriveTableTest, ABusySasDriveEndsTheRunWithTheBusyStatus) {
+  simtest::SimHost host("demo", [](cJSON* pRoot) {
+    cJSON* pDrives = cJSON_GetObjectItemCaseSensitive(pRoot, "drives");
+    for (cJSON* pDrive = pDrives ? pDrives->child : nullptr; pDrive; pDrive = pDrive->next) {
+      const cJSON* pType = cJSON_GetObjectItemCaseSensitive(pDrive, "type");
+      if (cJSON_IsString(pType) && std::string(pType->valuestring) == "sas")
+        cJSON_AddItemToObject(pDrive, "faults", cJSON_Parse(R"({"busy": true})"));
+    }
+  });
+  const std::string name = "/vmfs/devices/disks/naa.5e83a97300045b20";
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-n", name});
+  EXPECT_EQ(result.nExitStatus, 33);
+  EXPECT_EQ(result.strOut, "\nDrive " + name + " is busy with another operation, unable to retrieve data\n" +
+                               UnreadBlock(name, "\nUnable to get drive info data.\n",
+                                           "Drive is busy with another operation!", 33));
+}
+
 }  // namespace

@@ -118,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A hung SAS drive costs one time-out, not one per probe.
         FaultCase{"SasDriveTimesOut", Set("sas0", "faults", R"({"timeout": true})"), {"QV7D1C0045B2"},
                   {Block(kSasName, kListFailure, "I/O Error", 7)}, 7, {{"sas0", 1}}},
+        // A SAS drive that answers NOT READY is listed as busy.
+        FaultCase{"SasDriveBusy", Set("sas0", "faults", R"({"busy": true})"), {"QV7D1C0045B2"},
+                  {"\nDrive " + std::string(kSasName) + " is busy with another operation, unable to retrieve data\n" +
+                   Block(kSasName, kListFailure, "Drive is busy with another operation!", 33)},
+                  33, {}},
         FaultCase{"SataDriveTimesOut", Set("sata1", "faults", R"({"timeout": true})"), {"H8DC1947A0213"},
                   {Block(kSata1Name, kListFailure, "I/O Error", 7)}, 7, {{"sata1", 1}}},
         // A SATA drive that fails its transport is listed as failed, not dropped.

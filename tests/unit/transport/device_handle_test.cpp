@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "platform/platform.h"
@@ -203,6 +204,44 @@ TEST(ScsiTransport, CheckConditionAndBadArguments) {
   EXPECT_EQ(SendSCSICommand(pDrive.get(), nullptr, SCSI_NO_DATA, cdb, &nCdb, nullptr, nullptr, sense, &nSense, -1),
             QPX_STATUS_INVALID_PARAMETER);
   EXPECT_TRUE(host.Trace().empty());
+}
+
+// LOGICAL UNIT NOT READY (sense key 2h, ASC 04h) is a busy drive: 33, not
+// the 7 of any other check condition.
+TEST(ScsiTransport, NotReadyDriveIsBusy) {
+  simtest::SimHost host(HostJson());
+  host.Edit([](cJSON* root) {
+    cJSON* drive = cJSON_GetArrayItem(cJSON_GetObjectItem(root, "drives"), 3);
+    cJSON_AddItemToObject(drive, "faults", cJSON_Parse(R"({"busy": true})"));
+  });
+  auto pDrive = MakeDrive(SAS, transport_test::kSas, 2);
+  unsigned char tur[6] = {0x00, 0, 0, 0, 0, 0};  // TEST UNIT READY
+  unsigned int nTur = sizeof tur;
+  unsigned char sense[32];
+  unsigned int nSense = sizeof sense;
+  EXPECT_EQ(SendSCSICommand(pDrive.get(), nullptr, SCSI_NO_DATA, tur, &nTur, nullptr, nullptr, sense, &nSense, 10),
+            QPX_STATUS_DRIVE_IS_BUSY);
+
+  struct {
+    std::vector<unsigned char> sense;
+    bool bNotReady;
+  } const cases[] = {
+      // Fixed: byte 2 flags and sense key (3:0), byte 12 ASC, byte 13 ASCQ.
+      {{0x70, 0, 0x02, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x04, 0x00}, true},
+      {{0xF1, 0, 0x22, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x04, 0x1B}, true},   // deferred, valid bit, ILI bit
+      {{0x70, 0, 0x02, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x3A, 0x00}, false},  // MEDIUM NOT PRESENT
+      {{0x70, 0, 0x05, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x04, 0x00}, false},  // ILLEGAL REQUEST
+      {{0x70, 0, 0x02, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0}, false},              // cut before the ASC
+      // Descriptor: byte 1 sense key, byte 2 ASC, byte 3 ASCQ.
+      {{0x72, 0x02, 0x04, 0x01, 0, 0, 0, 0}, true},
+      {{0x72, 0x02, 0x3A, 0x00, 0, 0, 0, 0}, false},
+      {{0x72, 0x02}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLogicalUnitNotReady(c.sense.data(), static_cast<unsigned int>(c.sense.size())), c.bNotReady)
+        << Hex(std::vector<uint8_t>(c.sense.begin(), c.sense.end()));
+  }
+  EXPECT_FALSE(IsLogicalUnitNotReady(nullptr, 18));
 }
 
 }  // namespace
