@@ -184,6 +184,7 @@ int CreateNVMeNamespace(PDRIVE_INFO pDrive, bool bSLCMode, unsigned long long ul
   nStatus = NVMENamespaceAttach(pDrive, uiId, true);
   if (nStatus != QPX_STATUS_SUCCESS) {
     Print("Attach Namespace Failed with Error 0x%08X\n", nStatus);
+    Print("Namespace %u was created but not attached.\n", uiId);
     return nStatus;
   }
   return QPX_STATUS_SUCCESS;
@@ -273,7 +274,9 @@ int CreateNVMESLCNamespace(PDRIVE_INFO pDrive, short sSLCpercentage, bool bLock)
     LogMessage(__func__, LOGLEVEL_ERROR, "Fail to create SLC NameSpace with status:%d\n", nStatus);
     return nStatus;
   }
-  if ((nStatus = NVMENamespaceAttach(pDrive, uiId, true)) != QPX_STATUS_SUCCESS)
+  if ((nStatus = NVMENamespaceAttach(pDrive, uiId, true)) != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Attach Namespace Failed with Error 0x%08X\n", nStatus);
+    Print("Namespace %u was created but not attached.\n", uiId);
+  }
   return nStatus;
 }

@@ -168,6 +168,7 @@ QPX_STATUS DeleteNamespace(PCOMMONVARIABLES pRecord) {
   }
   PrintNamespaceText("Deleting namespace will take a while to complete\n");
   ProgressDots dots;
+  int nDetached = 0;
   if (uiId == NVME_ALL_NAMESPACES) {
     const NVME_DRIVE_INFO& nvme = pDrive->NVMEDriveInfo;
     for (int i = 0; i < NamespaceRows(pDrive); ++i) {
@@ -176,16 +177,26 @@ QPX_STATUS DeleteNamespace(PCOMMONVARIABLES pRecord) {
       if (nDetach != QPX_STATUS_SUCCESS) {
         LogMessage(__func__, LOGLEVEL_ERROR, "%s: Namespace detach failed with status %d\n", pDrive->strDriveId,
                    nDetach);
+      } else {
+        ++nDetached;
       }
     }
     nStatus = NVMEDeleteNamespace(pDrive, uiId);
   } else {
     nStatus = NVMENamespaceAttach(pDrive, uiId, false);
-    if (nStatus == QPX_STATUS_SUCCESS) nStatus = NVMEDeleteNamespace(pDrive, uiId);
+    if (nStatus == QPX_STATUS_SUCCESS) {
+      ++nDetached;
+      nStatus = NVMEDeleteNamespace(pDrive, uiId);
+    }
   }
   dots.Stop();
   if (nStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "%s: Namespace delete failed with status %d\n", pDrive->strDriveId, nStatus);
+    // The detach took: the drive is left with the namespaces detached.
+    if (nDetached > 0 && uiId == NVME_ALL_NAMESPACES)
+      PrintNamespaceText("\nThe namespaces were detached but not deleted.\n");
+    else if (nDetached > 0)
+      PrintNamespaceText("\nNamespace %u was detached but not deleted.\n", uiId);
   }
   return FinishNamespaceOperation(nStatus, pDrive->strDriveId, "Successfully deleted namespace. Please reboot or restart driver.",
                 kDeleteFailure);

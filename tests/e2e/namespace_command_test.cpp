@@ -172,6 +172,22 @@ TEST(NamespaceCommand, CreatesNamespaceInFreeSpace) {
   EXPECT_TRUE(Has(bad.strText, "Failed to create namespace.")) << bad.strText;
 }
 
+// A create whose attach fails leaves the new namespace on the drive,
+// unattached, and says so; the status stays the attach's failure.
+TEST(NamespaceCommand, CreateWhoseAttachFailsNamesTheNewNamespace) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    sim::JsonSet(FirstNamespace(root, 1), "blocks", cJSON_CreateNumber(1000000000));
+    sim::JsonSet(NvmeEntry(root, 1), "faults", cJSON_Parse(R"({"fail": [{"nvme_opcode": "0x15", "sub": 0}]})"));
+  });
+  const SilentRun run = RunSilenced(host, {"-N", "-c", "-b", "2000000", "-n", "vmhba2"});
+  EXPECT_EQ(run.nExitStatus, 47) << run.strText;
+  EXPECT_TRUE(Has(run.strText, "Namespace 2 was created but not attached.\n")) << run.strText;
+  EXPECT_TRUE(Has(run.strText, "Failed to create namespace.")) << run.strText;
+  const cJSON* list = sim::JsonItem(DriveState("nvme1"), "namespaces");
+  ASSERT_EQ(cJSON_GetArraySize(list), 2);
+  EXPECT_FALSE(sim::JsonFlag(cJSON_GetArrayItem(list, 1), "attached", true));
+}
+
 TEST(NamespaceCommand, DeleteOnOnlineControllerKeepsNamespace) {
   simtest::SimHost host;
   const SilentRun run = RunSilenced(host, {"-N", "-d", "1", "-n", "vmhba1"});

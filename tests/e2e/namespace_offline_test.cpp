@@ -97,6 +97,28 @@ TEST(NamespaceOffline, DeleteDeclinedThenRun) {
   EXPECT_EQ(cJSON_GetArraySize(Namespaces()), 0);
 }
 
+// A delete that fails after the detach leaves the namespace detached, and
+// the run says so beside the failure.
+TEST(NamespaceOffline, DeleteThatFailsAfterTheDetachSaysSo) {
+  struct Case {
+    const char* strId;
+    const char* strText;
+  } cases[] = {{"1", "\nNamespace 1 was detached but not deleted.\n"},
+               {"0xFFFFFFFF", "\nThe namespaces were detached but not deleted.\n"}};
+  for (const Case& c : cases) {
+    simtest::SimHost host("demo", [](cJSON* root) {
+      Offline(root);
+      sim::JsonSet(Nvme0(root), "faults", cJSON_Parse(R"({"fail": [{"nvme_opcode": "0x0D", "sub": 1}]})"));
+    });
+    const SilentRun run = RunSilenced(host, {"-N", "-d", c.strId, "-n", "vmhba1"});
+    EXPECT_EQ(run.nExitStatus, 47) << c.strId << "\n" << run.strText;
+    EXPECT_TRUE(Has(run.strText, c.strText)) << run.strText;
+    EXPECT_TRUE(Has(run.strText, "Failed to delete namespace.")) << run.strText;
+    ASSERT_EQ(cJSON_GetArraySize(Namespaces()), 1);
+    EXPECT_FALSE(sim::JsonFlag(cJSON_GetArrayItem(Namespaces(), 0), "attached", true)) << c.strId;
+  }
+}
+
 // vmhba1 as a P4G10ECO (device 5188h, its part number), a model with the
 // device self-test, and OACS with the self-test bit.
 void MakeSelfTestModel(cJSON* root) {

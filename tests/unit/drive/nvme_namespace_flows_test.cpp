@@ -171,6 +171,17 @@ TEST(NvmeNamespace, SlcNamespaceOfThePhysicalCapacity) {
   EXPECT_EQ(CreateNVMESLCNamespace(pDrive.get(), 10, true), QPX_STATUS_PCM_LOCKED);
 }
 
+// An SLC namespace whose attach fails is said to be left unattached.
+TEST(NvmeNamespace, SlcNamespaceWhoseAttachFailsIsNamed) {
+  simtest::SimHost pcm(Host(R"(, "pcm": {"supported": true, "state": 1},
+      "faults": {"fail": [{"nvme_opcode": "0x15", "sub": 0}]})"));
+  auto pDrive = Record();
+  pDrive->eModel = P3H30;
+  testing::internal::CaptureStdout();
+  EXPECT_NE(CreateNVMESLCNamespace(pDrive.get(), 10, false), QPX_STATUS_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Namespace 2 was created but not attached.\n");
+}
+
 TEST(NvmeNamespace, TemporarilyLockedCapacityIsClearedFirst) {
   simtest::SimHost host(Host(R"(, "pcm": {"supported": true, "state": 2})"));
   auto pDrive = Record();
