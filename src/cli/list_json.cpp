@@ -13,6 +13,7 @@
 #include "catalogue/sata_attribute_catalogue.h"
 #include "base/byte_fields.h"
 #include "cli/drive_detail_printer.h"
+#include "cli/json_layout.h"
 #include "cli/json_text.h"
 #include "cli/list_command.h"
 #include "cli/run_globals.h"
@@ -24,10 +25,13 @@
 
 namespace {
 
-const char kArrayOpening[] = "\"drives\" :[\n";
+// The drive array: the first object opens on the array's line, each later
+// one after the previous one's brace; the last closes with the array.
+const char kArrayOpening[] = "\"drives\" :[{";
 const char kFileOpening[] = "{\n";
-const char kFileClosing[] = "\n]}\n";
-const char kConsoleClosing[] = "\n]";
+const char kNextDrive[] = "\n},\n    {\n";
+const char kConsoleClosing[] = "\n    }\n]";
+const char kFileClosing[] = "\n    }\n]}";
 
 // A drive array has been printed on the console.
 bool gbIsConsoleArrayOpen = false;
@@ -317,22 +321,47 @@ JSON_OBJECT_PTR BuildDriveObject(PDRIVE_INFO pDrive, LISTSUBOPTIONSFLAG eMode) {
   return pObject;
 }
 
-// The object as indented text for the drive array: four blanks per level,
-// one blank after each key.
-std::string DriveObjectText(const cJSON* pObject) {
-  const std::string strPrinted = PrintedJson(pObject, true);
-  std::string strText = "    ";
-  for (size_t i = 0; i < strPrinted.size(); ++i) {
-    const char c = strPrinted[i];
-    if (c == '\t') {
-      // cJSON escapes tabs inside strings: a raw tab is layout.
-      strText += (i > 0 && strPrinted[i - 1] == ':') ? " " : "    ";
-    } else {
-      strText += c;
-      if (c == '\n') strText += "    ";
-    }
-  }
-  return strText;
+// ---- Layout -------------------------------------------------------------------
+
+// The drive object's members at 4 blanks; driverInfo's and the SMART
+// members at 12 (the NVMe 128-bit counters at 10 with " : "); the
+// namespaces at 8 with their LBA formats at 12.
+const JSON_MEMBER_LAYOUT kDriverInfoMembers[] = {{"osVersion", ":", -1, nullptr}};
+const JSON_LAYOUT kDriverInfoLayout = {12, ": ", 0, 4, -1, false, kDriverInfoMembers, 1};
+const JSON_LAYOUT kSmartDataLayout = {12, ":", 12, 12, 4, false, nullptr, 0};
+
+#define COUNTER(key) {key, " : ", 10, nullptr}
+const JSON_MEMBER_LAYOUT kNvmeCounterMembers[] = {
+    COUNTER("dataUnitsRead"),   COUNTER("dataUnitsWritten"), COUNTER("hostReads"),        COUNTER("hostWrites"),
+    COUNTER("controllerBusyTime"), COUNTER("powerCycleCount"), COUNTER("powerOnHours"),   COUNTER("unsafeShutdowns"),
+    COUNTER("mediaErrors"),     COUNTER("errorLogCount"),    COUNTER("programFailCount"), COUNTER("totalBytesWritten"),
+};
+#undef COUNTER
+const JSON_LAYOUT kNvmeSmartDataLayout = {12, ":", 12, 12, 4, false, kNvmeCounterMembers,
+                                          sizeof(kNvmeCounterMembers) / sizeof(kNvmeCounterMembers[0])};
+
+const JSON_LAYOUT kLbaFormatsLayout = {12, ": ", 12, 8, -1, false, nullptr, 0};
+const JSON_MEMBER_LAYOUT kNamespaceMembers[] = {{"LBA Formats", ":", 11, &kLbaFormatsLayout}};
+const JSON_LAYOUT kNamespacesLayout = {8, ": ", 8, 4, -1, false, kNamespaceMembers, 1};
+
+const JSON_MEMBER_LAYOUT kDriveMembers[] = {
+    {"isQuvera", " : ", -1, nullptr},          {"driverInfo", " : ", -1, &kDriverInfoLayout},
+    {"smartData", " : ", -1, &kSmartDataLayout}, {"Power Limit Value", " : ", -1, nullptr},
+    {"Power State Value", " : ", -1, nullptr},  {"Work Load Hint", " : ", -1, nullptr},
+};
+const JSON_MEMBER_LAYOUT kNvmeDriveMembers[] = {
+    {"isQuvera", " : ", -1, nullptr},              {"driverInfo", " : ", -1, &kDriverInfoLayout},
+    {"smartData", " : ", -1, &kNvmeSmartDataLayout}, {"Power Limit Value", " : ", -1, nullptr},
+    {"Power State Value", " : ", -1, nullptr},      {"Work Load Hint", " : ", -1, nullptr},
+    {"Namespace IDs", ":", -1, &kNamespacesLayout},
+};
+const JSON_LAYOUT kDriveLayout = {4, ": ", 0, 0, -1, false, kDriveMembers, sizeof(kDriveMembers) / sizeof(kDriveMembers[0])};
+const JSON_LAYOUT kNvmeDriveLayout = {4, ": ", 0, 0, -1, false, kNvmeDriveMembers,
+                                      sizeof(kNvmeDriveMembers) / sizeof(kNvmeDriveMembers[0])};
+
+// The drive object's members as text, without its braces.
+std::string DriveMembersText(const DRIVE_INFO* pDrive, const cJSON* pObject) {
+  return JsonMembersText(pObject, pDrive->eDriveType == NVME ? kNvmeDriveLayout : kDriveLayout);
 }
 
 }  // namespace
@@ -362,15 +391,15 @@ QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO pDrive, char* strJsonFileN
   TrimFieldEnd(pDrive->strModelNumber);
   TrimFieldEnd(pDrive->strSerialNumber);
   const JSON_OBJECT_PTR pObject = BuildDriveObject(pDrive, eMode);
-  const std::string strObject = DriveObjectText(pObject.get());
+  const std::string strMembers = DriveMembersText(pDrive, pObject.get());
   if (pFile != nullptr) {
-    const std::string strOpening = gbIsFirstListDrive ? std::string(kFileOpening) + kArrayOpening : ",\n";
-    fputs((strOpening + strObject).c_str(), pFile);
+    const std::string strOpening = gbIsFirstListDrive ? std::string(kFileOpening) + kArrayOpening : kNextDrive;
+    fputs((strOpening + strMembers).c_str(), pFile);
     fclose(pFile);
     gbIsFirstListDrive = false;
   }
   if (bConsole) {
-    PrintJSONConsoleValues(((gbIsConsoleArrayOpen ? ",\n" : kArrayOpening) + strObject).c_str());
+    PrintJSONConsoleValues(((gbIsConsoleArrayOpen ? kNextDrive : kArrayOpening) + strMembers).c_str());
     gbIsConsoleArrayOpen = true;
   }
   return QPX_STATUS_SUCCESS;

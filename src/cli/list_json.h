@@ -1,11 +1,12 @@
 // The drive listing as JSON (-L -j <file>, -J).
 //
-// Each drive is one object built with cJSON. On the console the frame opens
-// the document with "{" and closes it after the status member; the drives
-// go into its "drives" array. The file holds one document {"drives": [...]}
-// of the drives written to it. Separators and closing brackets follow what
-// was written to each stream, so both parse whichever drives were skipped
-// or failed.
+// Each drive is one object built with cJSON and written in the listing's
+// layout (cli/json_layout.h). On the console the frame opens the document
+// with "{" and closes it after the status member; the drives go into its
+// "drives" array, the first object opening on the array's line. The file
+// holds one document {"drives": [...]} of the drives written to it.
+// Separators and closing brackets follow what was written to each stream,
+// so both parse whichever drives were skipped or failed.
 #pragma once
 
 #include "base/status.h"

@@ -1,51 +1,44 @@
 #include "smart/smart_json_layout.h"
 
-#include <cstdlib>
+#include "cli/json_layout.h"
 
 namespace {
 
-std::string Indent(int nDepth) { return std::string(nDepth == 0 ? 0 : 8 * nDepth - 4, ' '); }
+// The directory: "[{", one object per address, the pairs at 12, "}," and
+// "{" at 8, closed with "}]" at 4.
+const JSON_LAYOUT kDirectoryLayout = {12, ": ", 8, 4, -1, false, nullptr, 0};
 
-// A text as a JSON string literal, escaped.
-std::string Quoted(const char* strText) {
-  cJSON* pString = cJSON_CreateString(strText ? strText : "");
-  char* strOut = cJSON_PrintUnformatted(pString);
-  std::string text = strOut ? strOut : "\"\"";
-  free(strOut);
-  cJSON_Delete(pString);
-  return text;
-}
+// The member of a controller not in AHCI mode holds one empty object here.
+const JSON_LAYOUT kCommandStructuresLayout = {28, ": ", 28, 20, -1, false, nullptr, 0};
+const JSON_MEMBER_LAYOUT kDataStructureMembers[] = {
+    {"commandDataStructures", nullptr, -1, &kCommandStructuresLayout},
+};
 
-void Print(const cJSON* pNode, int nDepth, std::string& out) {
-  if (cJSON_IsObject(pNode) || cJSON_IsArray(pNode)) {
-    const bool bObject = cJSON_IsObject(pNode);
-    if (!pNode->child) {
-      out += bObject ? "{}" : "[]";
-      return;
-    }
-    out += bObject ? "{\n" : "[\n";
-    for (const cJSON* pChild = pNode->child; pChild; pChild = pChild->next) {
-      out += Indent(nDepth + 1);
-      if (bObject) out += Quoted(pChild->string) + ": ";
-      Print(pChild, nDepth + 1, out);
-      out += pChild->next ? ",\n" : "\n";
-    }
-    out += Indent(nDepth) + (bObject ? "}" : "]");
-    return;
-  }
-  if (cJSON_IsString(pNode)) {
-    out += Quoted(pNode->valuestring);
-    return;
-  }
-  char* strOut = cJSON_PrintUnformatted(pNode);
-  out += strOut ? strOut : "null";
-  free(strOut);
-}
+// The error logs' data structures: each object opened, filled and closed
+// at 20; the array closes at 12.
+const JSON_LAYOUT kDataStructuresLayout = {20, ": ", 20, 20, 12, true, kDataStructureMembers, 1};
+const JSON_MEMBER_LAYOUT kErrorLogMembers[] = {{"logDataStructures", nullptr, -1, &kDataStructuresLayout}};
+const JSON_LAYOUT kErrorLogLayout = {12, ": ", 0, 4, -1, false, kErrorLogMembers, 1};
+
+// The self-test descriptors: pairs at 20, "}," and "{" at 20 (log 06h) or
+// 16 (log 07h), the last object closed with "}]" at 12.
+const JSON_LAYOUT kDescriptorsLayout = {20, ": ", 20, 12, -1, false, nullptr, 0};
+const JSON_LAYOUT kExtDescriptorsLayout = {20, ": ", 16, 12, -1, false, nullptr, 0};
+const JSON_MEMBER_LAYOUT kSelfTestMembers[] = {{"logDescriptors", nullptr, -1, &kDescriptorsLayout}};
+const JSON_MEMBER_LAYOUT kExtSelfTestMembers[] = {{"logDescriptors", nullptr, -1, &kExtDescriptorsLayout}};
+const JSON_LAYOUT kSelfTestLayout = {12, ": ", 0, 4, -1, false, kSelfTestMembers, 1};
+const JSON_LAYOUT kExtSelfTestLayout = {12, ": ", 0, 4, -1, false, kExtSelfTestMembers, 1};
+
+const JSON_MEMBER_LAYOUT kLogMembers[] = {
+    {"smartLogDirectory", nullptr, -1, &kDirectoryLayout},   {"smartSummaryErrorLog", nullptr, -1, &kErrorLogLayout},
+    {"smartCompErrorLog", nullptr, -1, &kErrorLogLayout},    {"smartExtErrorLog", nullptr, -1, &kErrorLogLayout},
+    {"smartSelfTestLog", nullptr, -1, &kSelfTestLayout},     {"smartExtSelfTestLog", nullptr, -1, &kExtSelfTestLayout},
+};
+const JSON_LAYOUT kDocumentLayout = {4, ": ", 0, 0, -1, false, kLogMembers, sizeof(kLogMembers) / sizeof(kLogMembers[0])};
 
 }  // namespace
 
-std::string PrintSmartLogJson(const cJSON* pNode) {
-  std::string out;
-  if (pNode) Print(pNode, 0, out);
-  return out;
+std::string PrintSmartLogJson(const cJSON* pDocument) {
+  const std::string strMembers = JsonMembersText(pDocument, kDocumentLayout);
+  return strMembers.empty() ? "{}" : "{\n" + strMembers + "\n}";
 }

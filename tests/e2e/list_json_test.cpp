@@ -350,6 +350,134 @@ TEST(ListJsonMemberTest, ThresholdsPairByIdAndCountersAreUnsigned) {
   EXPECT_EQ(Text(pNvme, "criticalTemperatureTime"), "2147483648");
 }
 
+// ---- Layout ---------------------------------------------------------------------
+
+const char kLayoutHost[] = R"({
+  "host": {"name": "esxi-layout-01"},
+  "drives": [
+    {"id": "sata0", "type": "sata", "model": "Quvera SSD H820DC 960GB", "serial": "H8DC0001",
+     "firmware": "SCEKJ2.3", "sectors": 1875385008,
+     "smart": {"attributes": [{"id": 5, "value": 100, "threshold": 10}, {"id": 9, "raw": 7}]}},
+    {"id": "nvme0", "type": "nvme", "adapter": "vmhba1", "model": "QVFDNF41T9TNL-01", "serial": "QV4L60M20300977",
+     "firmware": "EDFK21.3", "pci": {"address": "0000:04:00.0", "vendor": "0x1f31", "device": "0x51b1",
+     "subsystem_vendor": "0x1f31", "subsystem_device": "0x0120", "revision": "0x02", "class": "0x010802"},
+     "nn": 32, "namespaces": [{"id": 1, "blocks": 1000, "eui64": "e83a970000977001"}]}
+  ]
+})";
+
+// The members of the two drive objects: four blanks at the drive's level,
+// twelve in driverInfo and the SMART objects (ten with " : " for the NVMe
+// 128-bit counters), eight in a namespace and twelve in its LBA formats.
+const char kSataMembers[] = R"J(    "deviceName": "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_H820DC_960GB_________________H8DC0001____________",
+    "deviceStatus": "Drive is in good health",
+    "serialNumber": "H8DC0001",
+    "modelNumber": "Quvera SSD H820DC 960GB",
+    "firmwareVersion": "SCEKJ2.3",
+    "driveType": "SATA",
+    "driveDensityGB": "960.00GB",
+    "bootDrive": "false",
+    "isQuvera" : "true",
+    "driverInfo" : {
+            "hostName": "esxi-layout-01",
+            "osVersion":"VMkernel 6.7.0",
+            "driverName": "",
+            "driverVersion": ""
+    },
+    "smartData" : [{
+            "attributeID":"5",
+            "attributeDescription":"Retired NAND Blocks",
+            "attributeValue":"100",
+            "attributeRawData":"0",
+            "attributeWorst":"100",
+            "attributeThreshold":"10"
+            },
+            {
+            "attributeID":"9",
+            "attributeDescription":"Power On Hours Count",
+            "attributeValue":"100",
+            "attributeRawData":"7",
+            "attributeWorst":"100",
+            "attributeThreshold":"0"
+            }
+    ])J";
+
+const char kNvmeMembers[] = R"J(    "deviceName": "vmhba1",
+    "deviceStatus": "Drive is in good health",
+    "serialNumber": "QV4L60M20300977",
+    "modelNumber": "QVFDNF41T9TNL-01",
+    "firmwareVersion": "EDFK21.3",
+    "driveType": "NVME",
+    "driveDensityGB": "0.00GB",
+    "bootDrive": "false",
+    "Temp(C)": "37",
+    "isQuvera" : "true",
+    "ZNS Supported": "No",
+    "driverInfo" : {
+            "hostName": "esxi-layout-01",
+            "osVersion":"VMkernel 6.7.0",
+            "driverName": "",
+            "driverVersion": ""
+    },
+    "smartData" : [{
+            "criticalWarning":"No critical warning indicated",
+            "currentTemperature":"37",
+            "availableSpareSpace":"100",
+            "availableSpareSpaceThreshold":"10",
+            "percentLifeUsed":"0",
+          "dataUnitsRead" : "0",
+          "dataUnitsWritten" : "0",
+          "hostReads" : "0",
+          "hostWrites" : "0",
+          "controllerBusyTime" : "0",
+          "powerCycleCount" : "0",
+          "powerOnHours" : "0",
+          "unsafeShutdowns" : "0",
+          "mediaErrors" : "0",
+          "errorLogCount" : "0",
+            "warningTemperatureTime":"0",
+            "criticalTemperatureTime":"0",
+            "warningTemperatureThreshold":"70",
+            "criticalTemperatureThreshold":"80",
+            "temperatureSensor1":"0",
+            "temperatureSensor2":"0",
+            "thermalMngmtTemp1TransitionCount":"0",
+            "thermalMngmtTemp2TransitionCount":"0",
+            "totalTimeThermalMngmtTemp1":"0",
+            "totalTimeThermalMngmtTemp2":"0"
+            }
+    ],
+    "Namespace IDs":[{
+        "Namespace ID": "1",
+        "Namespace EUI": "0xE83A970000977001",
+        "OS Device": "t10.NVMe____QVFDNF41T9TNL2D01____________________________E83A970000977001",
+        "Total Size": "512000 bytes",
+        "Max Capacity": "512000 bytes",
+        "Total Allocated": "512000 bytes",
+        "LBA Data Size": "512",
+        "MetaData Size": "0",
+           "LBA Formats":[{
+            "LBA Data Size": "512 bytes",
+            "MetaData Size": "0 bytes"
+            },
+            {
+            "LBA Data Size": "4096 bytes",
+            "MetaData Size": "0 bytes"
+        }]
+    }])J";
+
+// The first drive object opens on the array's line, the next one after
+// "\n},\n    {\n"; the last closes with "\n    }\n]" on the console and
+// "\n    }\n]}" in the file.
+TEST(ListJsonLayoutTest, ConsoleAndFileFollowTheListingLayout) {
+  simtest::SimHost host(kLayoutHost);
+  const std::string strFile = host.Folder() + "/drives.json";
+  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-J", "-j", strFile});
+  ASSERT_EQ(result.nExitStatus, 0) << result.strOut;
+  const std::string strDrives = std::string("\"drives\" :[{") + kSataMembers + "\n},\n    {\n" + kNvmeMembers;
+  EXPECT_EQ(result.strOut, "{\n" + strDrives + "\n    }\n],\n    \"qpxcliStatus\":\"Success\"\n}\n\n");
+  EXPECT_EQ(ReadFile(strFile), "{\n" + strDrives + "\n    }\n]}");
+}
+
 // ---- Drive commands --------------------------------------------------------------
 
 // Drive commands per NVMe drive, by opcode and CDW10 bits 7:0.

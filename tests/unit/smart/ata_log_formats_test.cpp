@@ -69,8 +69,11 @@ TEST(SmartCommonErrorLog, ErrorCountZeroShowsOnlyItsHeader) {
   const Log log = SummaryErrorLog(0);
   const auto* p = reinterpret_cast<const SMARTERRORLOG*>(log.data());
   EXPECT_EQ("Version         : 1\nLOG ENTRY COUNT : 1\nERROR COUNT     : 0\n", FormatSMARTCommonErrorLog(p));
-  const std::string json = Json(JsonSMARTCommonErrorLog(p));
-  EXPECT_NE(std::string::npos, json.find("\"logDataStructures\": []"));
+  cJSON* pMember = JsonSMARTCommonErrorLog(p);
+  const cJSON* pArray = cJSON_GetObjectItem(pMember, "logDataStructures");
+  EXPECT_TRUE(cJSON_IsArray(pArray));
+  EXPECT_EQ(0, cJSON_GetArraySize(pArray));
+  cJSON_Delete(pMember);
 }
 
 TEST(SmartCommonErrorLog, ErrorCountOneShowsAllFiveStructures) {
@@ -190,21 +193,58 @@ TEST(SmartSelfTestLog, IndexZeroKeepsOneEmptyDescriptor) {
   const std::string text = Json(pDoc);
   EXPECT_EQ(
       "{\n    \"smartSelfTestLog\": {\n            \"logVersion\": \"0\",\n            \"logIndex\": \"0\",\n"
-      "            \"logDescriptors\": [\n                    {}\n            ]\n    }\n}",
+      "            \"logDescriptors\": [{\n            }]\n    }\n}",
       text);
 }
 
-TEST(SmartLogJsonLayout, EscapesTextsAndParsesBack) {
+// Each log's member as the dump lays it out: the directory's pairs at 12
+// between braces at 8; the error log's structures opened, filled and closed
+// at 20 in an array closed at 12; the self-test descriptors at 20, the
+// braces between them at 20 (06h) or 16 (07h).
+TEST(SmartLogJsonLayout, EachLogAtItsIndents) {
+  Log directory(512, 0);
+  Put16(directory, 2 * 0x0A, 3);
+  Log selfTest(512, 0);
+  selfTest[508] = 2;
+  Log extSelfTest(512, 0);
+  Put16(extSelfTest, 2, 2);
+  const Log summary = SummaryErrorLog(1);
+  const Log empty = SummaryErrorLog(0);
   cJSON* pDoc = cJSON_CreateObject();
-  cJSON_AddStringToObject(pDoc, "a\"b", "line\nend\\");
-  cJSON* pArray = cJSON_AddArrayToObject(pDoc, "list");
-  cJSON_AddItemToArray(pArray, cJSON_CreateString("1"));
+  cJSON_AddItemToObject(pDoc, "smartLogDirectory", JsonSMARTLogDirectory(directory.data()));
+  cJSON_AddItemToObject(pDoc, "smartSummaryErrorLog",
+                        JsonSMARTCommonErrorLog(reinterpret_cast<const SMARTERRORLOG*>(empty.data())));
+  cJSON_AddItemToObject(pDoc, "smartCompErrorLog",
+                        JsonSMARTCommonErrorLog(reinterpret_cast<const SMARTERRORLOG*>(summary.data())));
+  cJSON_AddItemToObject(pDoc, "smartSelfTestLog", JsonSMARTSelfTestLog(selfTest.data(), selfTest.size(), false));
+  cJSON_AddItemToObject(pDoc, "smartExtSelfTestLog", JsonSMARTSelfTestLog(extSelfTest.data(), 512, true));
   const std::string text = Json(pDoc);
+  for (const char* strPiece : {
+           "{\n    \"smartLogDirectory\": [{\n            \"logAddress\": \"1\",\n            \"numberOfPages\": \"0\"\n"
+           "        },\n        {\n            \"logAddress\": \"2\",\n",
+           "            \"logAddress\": \"10\",\n            \"numberOfPages\": \"3\"\n        },\n",
+           "            \"logAddress\": \"255\",\n            \"numberOfPages\": \"0\"\n    }],\n"
+           "    \"smartSummaryErrorLog\": {\n            \"logVersion\": \"1\",\n            \"logIndex\": \"1\",\n"
+           "            \"errorCount\": \"0\",\n            \"logDataStructures\": [\n            ]\n    },\n",
+           "            \"logDataStructures\": [\n                    {\n"
+           "                    \"dataStructure\": \"command\",\n                    \"transportSpec\": \"0\",\n",
+           "                    \"timeStamp\": \"0\"\n                    },\n                    {\n"
+           "                    \"dataStructure\": \"command\",\n",
+           "                    \"extendedError\": [\"0\", \"0\", \"0\", \"0\", \"0\"]\n                    }\n"
+           "            ]\n    },\n    \"smartSelfTestLog\": {\n",
+           "            \"logDescriptors\": [{\n                    \"lbaField7_0\": \"0\",\n",
+           "                    \"failingLBA27_24\": \"0\"\n                    },\n                    {\n"
+           "                    \"lbaField7_0\": \"0\",\n",
+           "                    \"failingLBA47_40\": \"0\"\n                },\n                {\n"
+           "                    \"lbaField7_0\": \"0\",\n",
+           "                    \"failingLBA47_40\": \"0\"\n            }]\n    }\n}"})
+    EXPECT_NE(std::string::npos, text.find(strPiece)) << strPiece << "\nin\n" << text.substr(0, 2000);
+  EXPECT_EQ(text.size() - 1, text.rfind('}'));
   cJSON* pBack = cJSON_Parse(text.c_str());
   ASSERT_NE(nullptr, pBack);
-  EXPECT_STREQ("line\nend\\", cJSON_GetObjectItem(pBack, "a\"b")->valuestring);
+  EXPECT_EQ(30, cJSON_GetArraySize(cJSON_GetObjectItem(cJSON_GetObjectItem(pBack, "smartCompErrorLog"),
+                                                       "logDataStructures")));
   cJSON_Delete(pBack);
-  EXPECT_NE(std::string::npos, text.find("\n    \"list\": [\n            \"1\"\n    ]\n}"));
 }
 
 }  // namespace

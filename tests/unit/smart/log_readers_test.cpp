@@ -250,7 +250,7 @@ TEST_F(LogReaders, JsonDumpMembersAndFailures) {
   cJSON* pDoc = cJSON_Parse(text.c_str());
   ASSERT_NE(nullptr, pDoc);
   EXPECT_EQ(6, cJSON_GetArraySize(pDoc));
-  EXPECT_EQ(0u, text.find("{\n    \"smartLogDirectory\": [\n            {\n                    \"logAddress\": \"1\",\n"));
+  EXPECT_EQ(0u, text.find("{\n    \"smartLogDirectory\": [{\n            \"logAddress\": \"1\",\n"));
   EXPECT_EQ('}', text[text.size() - 2]);
   cJSON_Delete(pDoc);
 }
