@@ -18,25 +18,29 @@ namespace {
 constexpr int kLastLogAddress = 0xFF;
 constexpr unsigned int kAllNamespaces = 0xFFFFFFFFu;
 
-// The logs a caller may read, and whether each is read through the
-// general-purpose log interface (READ LOG EXT) or through SMART READ LOG.
+// The logs a caller may read, whether each is read through the
+// general-purpose log interface (READ LOG EXT) or through SMART READ LOG,
+// and the most pages the log can have: its size in ACS, else what one read
+// can carry (255 pages through SMART READ LOG, 65,535 through READ LOG EXT).
+// A directory listing more is read only that far.
 struct SATA_LOG_PAGE {
   int nLogPageNo;
   bool bGeneralPurpose;
+  uint16_t usMaxPages;
 };
 
 const SATA_LOG_PAGE kSataLogPages[] = {
-    {0x00, false},  // log directory
-    {0x01, false},  // summary SMART error log
-    {0x02, false},  // comprehensive SMART error log
-    {0x03, true},   // extended comprehensive SMART error log
-    {0x06, false},  // SMART self-test log
-    {0x07, true},   // extended SMART self-test log
-    {0x24, true},   // current device internal status data
-    {0x25, true},   // saved device internal status data
-    {0x30, false},  // identify device data log
-    {0xB0, false},  // vendor log holding the part number
-    {0xDF, false},  // vendor log holding the label
+    {0x00, false, 1},       // log directory
+    {0x01, false, 1},       // summary SMART error log
+    {0x02, false, 51},      // comprehensive SMART error log
+    {0x03, true, 16383},    // extended comprehensive SMART error log
+    {0x06, false, 1},       // SMART self-test log
+    {0x07, true, 3449},     // extended SMART self-test log
+    {0x24, true, 65535},    // current device internal status data
+    {0x25, true, 65535},    // saved device internal status data
+    {0x30, false, 255},     // identify device data log
+    {0xB0, false, 255},     // vendor log holding the part number
+    {0xDF, false, 255},     // vendor log holding the label
 };
 
 const SATA_LOG_PAGE* FindSataLogPage(int nLogPageNo) {
@@ -74,6 +78,12 @@ QPX_STATUS ReadSataLog(PDRIVE_INFO pDrive, const SATA_LOG_PAGE& page, int* pnBuf
   uint16_t usPageCount = 0;
   const QPX_STATUS eCountStatus = GetLogPageCount(pDrive, page, &usPageCount);
   if (eCountStatus != QPX_STATUS_SUCCESS) return eCountStatus;
+  if (usPageCount > page.usMaxPages) {
+    LogMessage("QPXGetSATASMARTLog", LOGLEVEL_WARNING, "Log page %d lists %u pages, more than its %u: %u read\n",
+               page.nLogPageNo, static_cast<unsigned>(usPageCount), static_cast<unsigned>(page.usMaxPages),
+               static_cast<unsigned>(page.usMaxPages));
+    usPageCount = page.usMaxPages;
+  }
   // The size answer, also for a buffer too small for the whole log.
   const int nLogSize = usPageCount * ATA_SECTOR_SIZE;
   if (*pnBufferSize < nLogSize) {

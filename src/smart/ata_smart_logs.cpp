@@ -9,6 +9,7 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
+#include "cli/format_text.h"
 #include "cli/json_printers.h"
 #include "cli/run_globals.h"
 #include "drive/qpx_api.h"
@@ -42,6 +43,12 @@ const LOG_TEXTS kSelfTest = {0x06, "Getting the SMART Self-Test Log failed",
 const LOG_TEXTS kExtSelfTest = {0x07, "Getting the Extended SMART Self-Test Log failed",
                                 "Extended SMART Self-Test Log is retrieved successfully", "smartExtSelfTestLog"};
 
+// The largest log the JSON dump takes (1,024 pages): its document is held
+// whole before it is written, and its entries take some 200 times the log's
+// bytes. A larger log is refused rather than let a drive's page count make
+// the run hold gigabytes.
+constexpr int kJsonLogMaxPages = 1024;
+
 const char* DeviceName() { return gpQuveraDrive ? gpQuveraDrive->strDriveId : nullptr; }
 
 void StatusBlock(QPX_STATUS eStatus, const LOG_TEXTS& texts) {
@@ -59,6 +66,14 @@ QPX_STATUS ReadLog(const LOG_TEXTS& texts, bool bText, bool bNotSupportedOnEmpty
   QPX_STATUS eStatus = QPXGetSATASMARTLog(gpQuveraDrive, texts.nAddress, &nSize, nullptr);
   if (eStatus != QPX_STATUS_INSUFFICIENT_MEMORY) return eStatus == QPX_STATUS_SUCCESS ? QPX_STATUS_PAGE_NOT_FOUND : eStatus;
   if (nSize <= 0) return QPX_STATUS_PAGE_NOT_FOUND;
+  if (!bText && nSize > kJsonLogMaxPages * 512) {
+    const std::string strRefusal =
+        FormatText("Log %02Xh holds %d pages; the JSON dump takes logs of at most %d pages\n", texts.nAddress,
+                   nSize / 512, kJsonLogMaxPages);
+    LogMessage("Util", LOGLEVEL_ERROR, "%s", strRefusal.c_str());
+    DisplayResultCommon(strRefusal.c_str(), gbIsSuppressSet, gfp);
+    return QPX_STATUS_INSUFFICIENT_BUFFER;
+  }
   log.assign(static_cast<size_t>(nSize), 0);
   eStatus = QPXGetSATASMARTLog(gpQuveraDrive, texts.nAddress, &nSize, log.data());
   if (eStatus == QPX_STATUS_INSUFFICIENT_MEMORY && bNotSupportedOnEmpty) {

@@ -105,6 +105,35 @@ TEST(QPXGetSATASMARTLog, SizeAnswer) {
   }
 }
 
+// A directory may list more pages than a log can have: the size answer and
+// the read stop at the log's size (02h 51 pages, 03h 16,383, 06h 1,
+// 07h 3,449); the device internal status logs keep the directory's count.
+TEST(QPXGetSATASMARTLog, PageCountsPastTheLogsSizeAreCapped) {
+  const char kHuge[] = R"(, "logs": {"0x02": {"pages": 200, "gpl": false}, "0x06": {"pages": 3, "gpl": false},
+                                    "0x03": {"pages": 65535, "smart": false}, "0x07": {"pages": 65535, "smart": false},
+                                    "0x24": {"pages": 65535, "smart": false}})";
+  simtest::SimHost host(sim_sata::HostJson(kHuge));
+  auto pDrive = sim_sata::Record();
+  const struct {
+    int nPage;
+    int nPages;
+  } cases[] = {{0x02, 51}, {0x03, 16383}, {0x06, 1}, {0x07, 3449}, {0x24, 65535}};
+  for (const auto& c : cases) {
+    int nSize = 0;
+    EXPECT_EQ(QPXGetSATASMARTLog(pDrive.get(), c.nPage, &nSize, nullptr), QPX_STATUS_INSUFFICIENT_MEMORY) << c.nPage;
+    EXPECT_EQ(nSize, c.nPages * 512) << c.nPage;
+  }
+  host.ClearTrace();
+  std::vector<unsigned char> buffer(51 * 512, 0xEE);
+  int nSize = static_cast<int>(buffer.size());
+  ASSERT_EQ(QPXGetSATASMARTLog(pDrive.get(), 0x02, &nSize, buffer.data()), QPX_STATUS_SUCCESS);
+  // SMART READ LOG (features D5h) of log 02h with the count 51 (33h).
+  std::vector<std::string> reads;
+  for (const sim::TRACE_RECORD& r : sim_sata::AtaCommands(host, "b0"))
+    if (r.strTaskFile.compare(0, 2, "d5") == 0) reads.push_back(r.strTaskFile.substr(0, 6));
+  EXPECT_EQ(reads, (std::vector<std::string>{"d50100", "d53302"}));  // the directory, then the log
+}
+
 TEST(QPXGetSATASMARTLog, NullBufferOfTheRightSize) {
   simtest::SimHost host(sim_sata::HostJson(kLogs));
   auto pDrive = sim_sata::Record();
