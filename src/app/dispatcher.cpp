@@ -425,19 +425,20 @@ QPX_STATUS DispatchNamespaces(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d)
 
 // ---- Package update --------------------------------------------------------
 
-// A drive the package update refuses: at once without console JSON, else a
-// JSON result for it. True when the command is to end with 18.
-bool RefusePackageDrive(const COMMONVARIABLES* pRecord, PDRIVE_INFO pDrive) {
-  if (!pRecord->bIsJSONConsoleSet) return true;
-  UpdateFirmwareFailureResultInJSON(pDrive, pDrive->strSerialNumber, QPX_STATUS_COMMAND_NOT_SUPPORTED,
-                                    nullptr, gfp);
-  return false;
+// A drive the package update refuses ends the command with 18: without
+// console JSON with the refusal's line, with it in the one result document
+// of the run.
+QPX_STATUS RefusePackageDrive(const COMMONVARIABLES* pRecord, PDRIVE_INFO pDrive) {
+  if (!pRecord->bIsJSONConsoleSet) return Refuse();
+  UpdateFirmwareFailureResultInJSON(pDrive, pDrive != nullptr ? pDrive->strSerialNumber : nullptr,
+                                    QPX_STATUS_COMMAND_NOT_SUPPORTED,
+                                    pDrive != nullptr ? nullptr : "This command is not supported for the drive",
+                                    gfp);
+  return QPX_STATUS_COMMAND_NOT_SUPPORTED;
 }
 
 QPX_STATUS DispatchPackageUpdate(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE& d) {
-  if (!gbIsH8XXDrive && !gbIsSASDrive && !gbIsNVMEDrive) {
-    if (d.pDrive == nullptr || RefusePackageDrive(pRecord, d.pDrive)) return Refuse();
-  }
+  if (!gbIsH8XXDrive && !gbIsSASDrive && !gbIsNVMEDrive) return RefusePackageDrive(pRecord, d.pDrive);
   const int nRows = d.bNamed || gpAllQuveraDrives == nullptr ? 1 : pRecord->nDriveIndex;
   for (int i = 0; i < nRows && i < MAX_DRIVES && !pRecord->bClientUpdateWithNoDriveCheck; ++i) {
     PDRIVE_INFO pDrive =
@@ -445,7 +446,7 @@ QPX_STATUS DispatchPackageUpdate(PCOMMONVARIABLES pRecord, const DISPATCH_DRIVE&
     if (pDrive == nullptr || pDrive->eModel == UNSUPPORTED_MODEL) continue;
     const bool bRefused = pDrive->eDriveType == SAS ? pRecord->bClientUpdateFormat
                                                     : pRecord->bSASUpdateFormatUnit;
-    if (bRefused && RefusePackageDrive(pRecord, pDrive)) return Refuse();
+    if (bRefused) return RefusePackageDrive(pRecord, pDrive);
   }
   return DisplayClientUpdaterOption(pRecord);
 }

@@ -11,6 +11,7 @@
 #include "base/printer.h"
 #include "cli/json_printers.h"
 #include "cli/run_globals.h"
+#include "cli/update_failure_json.h"
 #include "cmdset/nvme_log_page.h"
 #include "drive/drive_enumeration.h"
 #include "record/drive_info.h"
@@ -39,7 +40,10 @@ int RowCount(const ALL_DRIVE_INFO* pTable) {
 // A failure: the JSON error text in JSON mode, else the status block.
 QPX_STATUS ReportFailure(const COMMONVARIABLES* pRecord, int nStatus, const char* strDevice,
                          const char* strJson, const char* strText) {
-  if (pRecord->bIsJSONConsoleSet) {
+  // The package update's JSON output is its one result document.
+  if (pRecord->bIsJSONConsoleSet && pRecord->eMainFlag == SSD_CLIENT_UPDATE_FLAG) {
+    UpdateFirmwareFailureResultInJSON(nullptr, nullptr, nStatus, strText, gfp);
+  } else if (pRecord->bIsJSONConsoleSet) {
     PrintErrorMessageJSON(strJson);
   } else {
     PrintErrorMessageCommon(nStatus, strDevice, strText, gbIsSuppressSet, gfp);

@@ -161,7 +161,9 @@ bool PreCheckDrives(PCOMMONVARIABLES pRecord, bool bModelGiven, CommandEnd* pEnd
     }
   }
   *pStatus = L;
-  return nExamined > 0 && nExamined == nRefused;
+  if (nExamined == 0 || nExamined != nRefused) return false;
+  pEnd->RunLevel(L, "Invalid FW Slot selected");
+  return true;
 }
 
 PDRIVE_INFO LockedTarget(PCOMMONVARIABLES pRecord) {

@@ -189,6 +189,13 @@ void AddDriveResult(PCOMMONINFO pInfo, PDRIVE_INFO pDrive, QPX_STATUS status, co
   AddUpdateFirmwareResult(pDrive, pDrive->strSerialNumber, status, strMessage != nullptr ? &strCopy[0] : nullptr);
 }
 
+// A drive the run cannot update: its failure joins the run's status and,
+// with JSON, becomes the drive's entry.
+void FailDrive(PCOMMONINFO pInfo, PDRIVE_INFO pDrive, QPX_STATUS status, QPX_STATUS* pRunStatus) {
+  *pRunStatus = KeepFirstFailure(*pRunStatus, status);
+  AddDriveResult(pInfo, pDrive, status, nullptr);
+}
+
 // Removes the folder the archive was extracted into.
 void RemoveExtraction(PCOMMONINFO pInfo) {
   if (!pInfo->bIsZipFileSet) return;
@@ -219,7 +226,9 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
     pLast = pDrive;
     const QPX_STATUS match = IsDriveMatch(pDrive, pInfo, bMultiStage);
     if (match != QPX_STATUS_SUCCESS) {
-      if (match != QPX_STATUS_INVALID_PARAMETER) R = KeepFirstFailure(R, match);
+      // A package made for other drives passes a drive of the table over;
+      // for the drive named with -n it is a failure.
+      if (match != QPX_STATUS_INVALID_PARAMETER || pInfo->bIsDriveNameSet) FailDrive(pInfo, pDrive, match, &R);
       continue;
     }
     if (pDrive->eDriveType == NVME) {
@@ -242,8 +251,12 @@ QPX_STATUS RunTable(PALL_DRIVE_INFO pAll, PCOMMONINFO pInfo, bool bMultiStage, c
         return QPX_STATUS_BAD_DOWNGRADE_REVISION;
       }
       if (!bNeeded) {
-        R = KeepFirstFailure(R, decision);
-        upToDate.push_back(pDrive);
+        // A refused decision (a downgrade above the current revision, an
+        // unreadable revision) is a failure, not an up-to-date drive.
+        if (decision != QPX_STATUS_SUCCESS)
+          FailDrive(pInfo, pDrive, decision, &R);
+        else
+          upToDate.push_back(pDrive);
         continue;
       }
     }

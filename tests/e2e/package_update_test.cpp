@@ -438,6 +438,47 @@ TEST_F(EnterpriseSataTest, MismatchedPackagesFlashNothing) {
   EXPECT_EQ(Revision(kEnterpriseA), Rev("QV010"));
 }
 
+// Refusals before and instead of a download: the exit status, the one JSON
+// document and the text agree, and no refused drive is called up to date.
+TEST_F(EnterpriseSataTest, RefusalsFailInTheStatusTheDocumentAndTheText) {
+  Stages("ms", Catalogue(), {{Rev("QV011"), 8160}, {Rev("QV012"), 8160}});
+  Stages("q9", Catalogue("960", "U.2", "Q9"), {{Rev("QV011"), 8160}, {Rev("QV012"), 8160}});
+  Folder("pkg");
+  Image("pkg/1.bin", "EDFK21.4");
+  struct Case {
+    std::vector<std::string> args;
+    int nStatus;
+    std::string strText;  // in the output; with -J the document's error message
+  };
+  const std::vector<Case> cases = {
+      {{"-U", "-i", Path("pkg"), "-n", "vmhba2", "-S", "0", "-J"}, 41, "Invalid FW Slot selected"},
+      {{"-U", "-i", Path("ms"), "-n", kEnterpriseA, "-d", Rev("QV012"), "-J"}, 6, "Invalid Parameter"},
+      {{"-U", "-i", Path("ms"), "-n", kEnterpriseA, "-d", Rev("QV012"), "-y"}, 6,
+       "Downgrade firmware version is " + Rev("QV012") + " higher than the current firmware version"},
+      {{"-U", "-i", Path("q9"), "-n", kEnterpriseA, "-y"}, 6, "Target firmware type Q9 does not match"},
+      {{"-U", "-i", Path("q9"), "-n", kEnterpriseA, "-J"}, 6, "Invalid Parameter"},
+      {{"-U", "-i", Path("pkg"), "-n", "vmhba9", "-J"}, 2, "Unable to get drive info data."},
+      {{"-U", "-i", Path("pkg"), "-n", kSas, "-l", "-J"}, 18, "Updates failed for one or more drives"},
+  };
+  for (const Case& c : cases) {
+    const e2e::RunResult r = e2e::RunQpxcli(c.args);
+    const bool bJson = c.args.back() == "-J";
+    SCOPED_TRACE(c.args[4] + (bJson ? " -J" : ""));
+    EXPECT_EQ(r.nExitStatus, c.nStatus) << r.strOut;
+    EXPECT_EQ(r.strOut.find("is up to date!"), std::string::npos) << r.strOut;
+    if (!bJson) {
+      EXPECT_NE(r.strOut.find(c.strText), std::string::npos) << r.strOut;
+      continue;
+    }
+    EXPECT_EQ(Count(r.strOut, "qpxcliStatus"), 1) << r.strOut;
+    EXPECT_NE(r.strOut.find("\"qpxcliStatus\":\t\"fail\""), std::string::npos) << r.strOut;
+    EXPECT_NE(r.strOut.find(std::string("\"qpxcliErrorMessage\":\t\"") + c.strText + "\""), std::string::npos)
+        << r.strOut;
+  }
+  EXPECT_EQ(ImageBytes(m_host, "sata0"), 0u);
+  EXPECT_EQ(Revision(kEnterpriseA), Rev("QV010"));
+}
+
 // Over the model: A takes no image of the package (another family) and
 // fails; B is then skipped, up to date or of another capacity. The run ends
 // with A's failure, and B is never flashed.
