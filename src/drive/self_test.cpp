@@ -33,6 +33,11 @@ unsigned int ExtendedMinutes(const SMARTDATA& data) {
   return data.ucExtendedSelfTestTime == kExtendedTimeInWord ? data.usExtendedSelfTestTime : data.ucExtendedSelfTestTime;
 }
 
+unsigned int LongestPollingMinutes(const SMARTDATA& data) {
+  return std::max({static_cast<unsigned int>(data.ucShortSelfTestTime), ExtendedMinutes(data),
+                   static_cast<unsigned int>(data.ucConveyanceSelfTestTime)});
+}
+
 void SleepSeconds(uint32_t uiSeconds) { PlatformSleepMs(std::max<uint32_t>(uiSeconds, 1) * 1000u); }
 
 QPX_STATUS ReadExecutionStatus(PDRIVE_INFO pDrive, uint8_t* pucStatus) {
@@ -76,10 +81,7 @@ QPX_STATUS GetSMARTTestPollingTime(PDRIVE_INFO, int nSelfTestType, const SMARTDA
 }
 
 QPX_STATUS GetMaxSMARTTestPollingTime(PDRIVE_INFO, const SMARTDATA* psmartData, unsigned int* pMinute) {
-  const unsigned int uiLongest = std::max({static_cast<unsigned int>(psmartData->ucShortSelfTestTime),
-                                           ExtendedMinutes(*psmartData),
-                                           static_cast<unsigned int>(psmartData->ucConveyanceSelfTestTime)});
-  *pMinute = std::min(uiLongest, kMaxPollMinutes);
+  *pMinute = std::min(LongestPollingMinutes(*psmartData), kMaxPollMinutes);
   return QPX_STATUS_SUCCESS;
 }
 
@@ -181,7 +183,9 @@ QPX_STATUS RunSMARTSelectiveSelfTest(PDRIVE_INFO pDrive, PSATA_SMART_LOG_PAGE_9 
                pDrive->strDriveId, nStatus);
     return static_cast<QPX_STATUS>(nStatus);
   }
-  eStatus = VerifySelfTestExecutionStatus(pDrive, uiInterval);
+  // Polled at the capped interval; given up only from the drive's own
+  // (uncapped) polling time.
+  eStatus = VerifySelfTestExecutionStatus(pDrive, uiInterval, LongestPollingMinutes(data) * kSecondsPerMinute);
   if (eStatus != QPX_STATUS_SUCCESS) {
     LogMessage(__func__, LOGLEVEL_ERROR, "VerifySelfTestExecutionStatus failed, drive %s, Error - %d",
                pDrive->strDriveId, eStatus);
@@ -204,9 +208,9 @@ QPX_STATUS DecodeSelfTestExecutionStatus(uint8_t ucSelfTestStatus, PSELF_TEST_PR
   return QPX_STATUS_SUCCESS;
 }
 
-QPX_STATUS VerifySelfTestExecutionStatus(PDRIVE_INFO pDrive, uint32_t uiPollSeconds) {
-  const time_t tGiveUp = PlatformTimeNow() +
-                         static_cast<time_t>(qpxconfig::kSelfTestWaitIntervals) * std::max<uint32_t>(uiPollSeconds, 1) +
+QPX_STATUS VerifySelfTestExecutionStatus(PDRIVE_INFO pDrive, uint32_t uiPollSeconds, uint32_t uiTestSeconds) {
+  const uint32_t uiLonger = std::max<uint32_t>({uiTestSeconds, uiPollSeconds, 1});
+  const time_t tGiveUp = PlatformTimeNow() + static_cast<time_t>(qpxconfig::kSelfTestWaitIntervals) * uiLonger +
                          qpxconfig::kSelfTestWaitSlackS;
   for (;;) {
     uint8_t ucByte = 0;

@@ -34,8 +34,9 @@ QPX_STATUS FillSMARTLog9(PDRIVE_INFO pDrive, const SATA_SELECTIVE_SELF_TEST_CONF
 QPX_STATUS RunSMARTSelectiveSelfTest(PDRIVE_INFO pDrive, PSATA_SMART_LOG_PAGE_9 pSmartLog9);
 // Polls SMART READ DATA every uiPollSeconds (at least 1) until the test
 // ends: 0 done, 36 failed, 5 in progress with nothing remaining, 77 when the
-// test has not ended after 4 polling intervals and 10 minutes.
-QPX_STATUS VerifySelfTestExecutionStatus(PDRIVE_INFO pDrive, uint32_t uiPollSeconds);
+// test has not ended after 4 times the longer of uiTestSeconds (the drive's
+// polling time of the test) and the interval, and 10 minutes.
+QPX_STATUS VerifySelfTestExecutionStatus(PDRIVE_INFO pDrive, uint32_t uiPollSeconds, uint32_t uiTestSeconds);
 // One progress reading each.
 QPX_STATUS GetSATASelftestStatus(PDRIVE_INFO pDrive, PSELF_TEST_PROGRESS pSelftestProgress);
 QPX_STATUS GetNVMESelftestStatus(PDRIVE_INFO pDrive, PSELF_TEST_PROGRESS pSelftestProgress);

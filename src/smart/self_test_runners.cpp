@@ -83,7 +83,7 @@ QPX_STATUS RunSMARTSelfTestCLI(SMART_SELF_TEST eSmartSelfTestType) {
   ProgressDots dots;
   eStatus = QPXRunSMARTSelfTest(gpQuveraDrive, t);
   if (eStatus == QPX_STATUS_SUCCESS && t <= 2) {
-    eStatus = VerifySelfTestExecutionStatus(gpQuveraDrive, uiSeconds);
+    eStatus = VerifySelfTestExecutionStatus(gpQuveraDrive, uiSeconds, uiSeconds);
     if (eStatus != QPX_STATUS_SUCCESS)
       LogMessage("RunSMARTSelfTestCLI", LOGLEVEL_ERROR, "VerifySelfTestExecutionStatus failed, drive %s, Error - %d",
                  DeviceName(), eStatus);

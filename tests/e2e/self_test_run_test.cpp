@@ -46,13 +46,15 @@ std::string Block(const char* strText, const char* strStatus, int nCode) {
   return std::string("\n") + strText + "\nCMD_STATUS   : " + strStatus + " \nSTATUS_CODE  : " + std::to_string(nCode);
 }
 
-void SetSasSmart(cJSON* pRoot, const char* strKey, double dValue) {
+void SetSmart(cJSON* pRoot, const char* strId, const char* strKey, double dValue) {
   cJSON* pDrive = nullptr;
   cJSON_ArrayForEach(pDrive, cJSON_GetObjectItem(pRoot, "drives")) {
-    if (std::string(cJSON_GetObjectItem(pDrive, "id")->valuestring) == "sas0")
+    if (std::string(cJSON_GetObjectItem(pDrive, "id")->valuestring) == strId)
       cJSON_AddNumberToObject(cJSON_GetObjectItem(pDrive, "smart"), strKey, dValue);
   }
 }
+
+void SetSasSmart(cJSON* pRoot, const char* strKey, double dValue) { SetSmart(pRoot, "sas0", strKey, dValue); }
 
 // "q" and Enter while the test runs aborts it; a line that starts with any
 // other character leaves it running to its end.
@@ -117,6 +119,20 @@ TEST(SelfTestRunTest, SasLongExtendedTestRunsToItsEnd) {
   EXPECT_NE(r.strOut.find(Block("Extended Self-Test completed successfully", "Success", 0)), std::string::npos)
       << r.strOut;
   EXPECT_EQ(r.strOut.find("no progress"), std::string::npos) << r.strOut;
+}
+
+// A selective test runs as long as the drive's extended test, here 90
+// minutes, well beyond the 10-minute polling interval: it is followed to
+// its end.
+TEST(SelfTestRunTest, SataLongSelectiveTestRunsToItsEnd) {
+  simtest::SimHost host("demo", [](cJSON* pRoot) {
+    SetSmart(pRoot, "sata0", "extended_poll_min", 90);
+    cJSON_ReplaceItemInObject(pRoot, "clock_scale", cJSON_CreateNumber(20000));
+  });
+  const e2e::RunResult r = e2e::RunQpxcli({"-S", "-w", "0,100", "-n", kRk590Name}, "y\n");
+  EXPECT_EQ(r.nExitStatus, 0) << r.strOut;
+  EXPECT_NE(r.strOut.find("\nSMART Selective Self-Test Completed Successfully\nCMD_STATUS   : "), std::string::npos)
+      << r.strOut;
 }
 
 // The spans given to -w reach log 09h at their ACS places: eight bytes each,

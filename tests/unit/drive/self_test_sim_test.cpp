@@ -224,20 +224,23 @@ TEST(SelfTests, SelectiveLogFromTheSpans) {
 namespace {
 
 // A test that never ends (execution status F3h after its time) ends the wait
-// at 4 polling intervals and 10 minutes on the drive clock, polls at least
-// a second apart also for a polling time of 0.
+// at 4 times its polling time (or the interval, when longer) and 10 minutes
+// on the drive clock, polls at least a second apart also for a polling time
+// of 0.
 TEST(SelfTests, WaitEndsAtItsBound) {
   const struct {
     uint32_t uiPollSeconds;
+    uint32_t uiTestSeconds;
     time_t tBound;
-  } cases[] = {{0, 4 * 1 + 600}, {120, 4 * 120 + 600}};
+  } cases[] = {{0, 0, 4 * 1 + 600}, {120, 120, 4 * 120 + 600}, {60, 300, 4 * 300 + 600}, {120, 60, 4 * 120 + 600}};
   for (const auto& c : cases) {
     simtest::SimHost host(sim_sata::HostJson(R"(, "smart": {"self_test_outcome": 243})"));
     auto pDrive = sim_sata::Record();
     ASSERT_EQ(RunSMARTSelfTest(pDrive.get(), SHORT_SELF_TEST), QPX_STATUS_SUCCESS);
     host.ClearTrace();
     const time_t tStart = PlatformTimeNow();
-    EXPECT_EQ(VerifySelfTestExecutionStatus(pDrive.get(), c.uiPollSeconds), QPX_STATUS_SELFTEST_IN_PROGRESS);
+    EXPECT_EQ(VerifySelfTestExecutionStatus(pDrive.get(), c.uiPollSeconds, c.uiTestSeconds),
+              QPX_STATUS_SELFTEST_IN_PROGRESS);
     const time_t tTaken = PlatformTimeNow() - tStart;
     EXPECT_GE(tTaken, c.tBound);
     // The simulated clock runs on while the machine is slow: a margin of
