@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/log.h"
+#include "base/printer.h"
 #include "cmdset/ata_commands.h"
 #include "cmdset/ata_max_address.h"
 #include "cmdset/scsi_max_address.h"
@@ -94,6 +95,14 @@ QPX_STATUS ChangeSas(PDRIVE_INFO pDrive, unsigned long long ullMaxAddress) {
     LogMessage(__func__, LOGLEVEL_ERROR,
                "FormatUnit failed with status=%d for drive=%s and overprovisioning not performed\n", eStatus,
                pDrive->strDriveId);
+    // The new capacity is set already: the user must know that the drive
+    // changed and is not formatted for it.
+    char strLine[512];
+    snprintf(strLine, sizeof strLine,
+             "\nThe capacity of drive %s was changed to %llu blocks, but the format unit that follows failed.\n"
+             "Run the format unit again to complete the over provisioning.\n",
+             pDrive->strDriveId, ullBlocks);
+    DisplayResultCommon(strLine, gbIsSuppressSet, gfp);
     return eStatus;
   }
   return QPX_STATUS_SUCCESS;

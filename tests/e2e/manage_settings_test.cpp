@@ -221,6 +221,27 @@ TEST(ManageOverProvisioning, SasByCapacity) {
   EXPECT_EQ(Member("sas0", "media"), "\"erased\"");
 }
 
+// A FORMAT UNIT that fails after the new capacity was set: the run fails
+// and says that the capacity changed and the format must be run again.
+TEST(ManageOverProvisioning, SasFormatFailureAfterTheCapacityChangeIsSaid) {
+  simtest::SimHost host("demo", [](cJSON* root) {
+    SetFeature(root, "sas0", "sanitize", true);
+    cJSON* d = nullptr;
+    cJSON_ArrayForEach(d, cJSON_GetObjectItem(root, "drives")) {
+      if (sim::JsonText(d, "id") == "sas0")
+        sim::JsonSet(d, "faults", cJSON_Parse(R"({"fail": [{"scsi_opcode": "0x04"}]})"));
+    }
+  });
+  const e2e::RunResult r = e2e::RunQpxcli({"-M", "-O", "1500", "-n", kSas}, "y\n");
+  EXPECT_EQ(r.nExitStatus, 7) << r.strOut;
+  EXPECT_EQ(Member("sas0", "sectors"), "2930277168");
+  EXPECT_TRUE(Has(r, std::string("\nThe capacity of drive ") + kSas +
+                         " was changed to 2930277168 blocks, but the format unit that follows failed.\nRun the "
+                         "format unit again to complete the over provisioning.\n"))
+      << r.strOut;
+  EXPECT_TRUE(Has(r, "Failed to change over provisioning!")) << r.strOut;
+}
+
 TEST(ManageOverProvisioning, RefusalsLeaveTheDriveAlone) {
   struct CASE {
     const char* pWhat;
