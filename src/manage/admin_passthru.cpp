@@ -53,6 +53,10 @@ int TakeInputFile(const NVME_ADMIN_PASSTHRU_OPTIONS& options, PASSTHRU_BUFFERS* 
     ShowStatus(QPX_STATUS_INVALID_PARAMETER, std::string("Invalid argument. File ") + strName + " not found or size 0\n");
     return QPX_STATUS_INVALID_PARAMETER;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ShowStatus(QPX_STATUS_INVALID_PARAMETER, std::string("Invalid argument. File ") + strName + " is not a regular file\n");
+    return QPX_STATUS_INVALID_PARAMETER;
+  }
   long lSize = 0;
   BUFFER_PTR pFile(ReadBinaryFile(nullptr, strName, &lSize, 1));
   if (!pFile) {

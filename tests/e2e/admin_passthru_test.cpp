@@ -210,6 +210,9 @@ TEST(AdminPassthru, WriteFromAnInputFile) {
        "Invalid argument. File " + host.Folder() + "/none.bin not found or size 0\n"},
       {{"opcode=0xC1", "data-len=4", "cdw10=0", "input-file=" + strShort},
        "Invalid argument. File " + strShort + " is too short for a vendor request\n"},
+      // A folder is no input file, whatever size the folder has.
+      {{"opcode=9", "data-len=512", "cdw10=127", "input-file=" + host.Folder()},
+       "Invalid argument. File " + host.Folder() + " is not a regular file\n"},
   };
   host.ClearTrace();
   for (const Case& c : cases) {
