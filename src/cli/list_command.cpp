@@ -268,6 +268,19 @@ bool ReportDiscoveryGaps(LIST_RUN* pRun, const ALL_DRIVE_INFO* pTable) {
   return bLeftOut;
 }
 
+// The JSON file cannot be made: said once, and the listing ends with that
+// status before any drive is listed.
+QPX_STATUS RefuseJsonFile(const LIST_RUN& run, QPX_STATUS eStatus, std::string strFailure, const char* strDriveName) {
+  if (IsConsoleJsonMode(run.eMode)) {
+    if (!strFailure.empty() && strFailure.back() == '\n') strFailure.pop_back();
+    PrintJsonError("{\n    \"Error\": \"" + JsonEscapedText(strFailure.c_str()) + "\"\n}");
+  } else {
+    DisplayResultCommon(strFailure.c_str(), gbIsSuppressSet, gfp);
+    PrintErrorMessageCommon(eStatus, strDriveName, run.pTexts->strFailure, gbIsSuppressSet, gfp);
+  }
+  return eStatus;
+}
+
 // The final status: 33 with a busy drive, 153 with two or more drives that
 // could not be shown.
 void SettleStatus(LIST_RUN* pRun) {
@@ -298,8 +311,13 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
   LIST_RUN run = {eListSubFlag, nTotalCount, strJsonFileName, ucFeatureId, &FindModeTexts(eListSubFlag),
                   QPX_STATUS_SUCCESS, 0, 0, false};
 
+  const char* strDriveName = bOneDriveRun && gpQuveraDrive != nullptr ? gpQuveraDrive->strDriveId : "";
   // The JSON file is written anew: a file of that name from before is removed.
-  if (IsJsonMode(eListSubFlag)) BeginQPXListJSON(strJsonFileName);
+  if (IsJsonMode(eListSubFlag)) {
+    std::string strFailure;
+    const QPX_STATUS eStatus = BeginQPXListJSON(strJsonFileName, &strFailure);
+    if (eStatus != QPX_STATUS_SUCCESS) return RefuseJsonFile(run, eStatus, strFailure, strDriveName);
+  }
   for (int i = 0; i < nTotalCount; ++i) {
     if (bOneDriveRun) {
       if (gpQuveraDrive == nullptr) break;
@@ -317,7 +335,6 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
   if (bLeftOut || !(run.Status != QPX_STATUS_SUCCESS && nTotalCount == 1)) {
     SettleStatus(&run);
     if (!bConsoleJson) {
-      const char* strDriveName = bOneDriveRun && gpQuveraDrive != nullptr ? gpQuveraDrive->strDriveId : "";
       PrintErrorMessageCommon(run.Status, strDriveName,
                               run.Status == QPX_STATUS_SUCCESS ? run.pTexts->strSuccess
                                                                : run.pTexts->strFailure,

@@ -366,10 +366,19 @@ std::string DriveMembersText(const DRIVE_INFO* pDrive, const cJSON* pObject) {
 
 }  // namespace
 
-void BeginQPXListJSON(const char* strJsonFileName) {
+QPX_STATUS BeginQPXListJSON(const char* strJsonFileName, std::string* pstrFailure) {
   gbIsConsoleArrayOpen = false;
   gbIsFirstListDrive = true;
-  if (HasFileName(strJsonFileName)) remove(strJsonFileName);
+  if (!HasFileName(strJsonFileName)) return QPX_STATUS_SUCCESS;
+  remove(strJsonFileName);
+  FILE* pFile = OpenOutputFile(strJsonFileName, false);
+  if (pFile == nullptr) {
+    *pstrFailure = OutputFileFailure(strJsonFileName, errno);
+    LogMessage("Util", LOGLEVEL_ERROR, "%s", pstrFailure->c_str());
+    return QPX_STATUS_INSUFFICIENT_RESOURCES;
+  }
+  fclose(pFile);
+  return QPX_STATUS_SUCCESS;
 }
 
 QPX_STATUS DisplayQPXListJSONDriveDetails(PDRIVE_INFO pDrive, char* strJsonFileName, int nCurrentIndex,

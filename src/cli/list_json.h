@@ -11,10 +11,15 @@
 
 #include "base/status.h"
 #include "cli/run_options.h"
+#include <string>
+
 #include "record/drive_info.h"
 
-// Starts a listing: an older file of that name (empty for none) is removed.
-void BeginQPXListJSON(const char* strJsonFileName);
+// Starts a listing: an older file of that name (empty for none) is removed
+// and the file made anew, empty. 8 (QPX_STATUS_INSUFFICIENT_RESOURCES) when
+// it cannot be made, logged and with the reason in *pstrFailure ("Unable to
+// open file <name>: <reason>\n"); nothing can then be listed into it.
+QPX_STATUS BeginQPXListJSON(const char* strJsonFileName, std::string* pstrFailure);
 
 // Writes the drive at position nCurrentIndex of nTotalCount into the JSON
 // file named strJsonFileName (empty for none) and/or onto the console, as

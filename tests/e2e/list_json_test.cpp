@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <cjson/cJSON.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
@@ -193,11 +195,34 @@ INSTANTIATE_TEST_SUITE_P(
                      {"-L", "-J", "-j", "<file>"}, 153, 4, 4, kUnableToGetAll}),
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.strName); });
 
-TEST(ListJsonFileTest, UnwritableFileIsReportedForEachDrive) {
+// A JSON file that cannot be made is said once, before any drive is read
+// into it, and the run ends with the file's status: also for a relative name
+// in a working folder that was removed.
+TEST(ListJsonFileTest, UnwritableFileIsReportedOnceWithItsStatus) {
   simtest::SimHost host(kOneOfEachHost);
-  const e2e::RunResult result = e2e::RunQpxcli({"-L", "-j", host.Folder() + "/missing/drives.json"});
-  EXPECT_EQ(result.nExitStatus, 153);
-  EXPECT_NE(result.strOut.find("STATUS_CODE  : 8 "), std::string::npos) << result.strOut;
+  const std::string strMissing = host.Folder() + "/missing/drives.json";
+  const std::string strBlock = "\nGetting the drive information failed\nCMD_STATUS   : Insufficient System Resources "
+                               "\nSTATUS_CODE  : 8 \n";
+  e2e::RunResult result = e2e::RunQpxcli({"-L", "-j", strMissing});
+  EXPECT_EQ(result.nExitStatus, 8);
+  EXPECT_EQ(result.strOut.find("Unable to open file " + strMissing + ": No such file or directory\n" + strBlock), 0u)
+      << result.strOut;
+
+  const std::string strGone = host.Folder() + "/gone";
+  char strPrevious[4096];
+  ASSERT_NE(getcwd(strPrevious, sizeof strPrevious), nullptr);
+  ASSERT_EQ(mkdir(strGone.c_str(), 0700), 0);
+  ASSERT_EQ(chdir(strGone.c_str()), 0);
+  ASSERT_EQ(rmdir(strGone.c_str()), 0);
+  result = e2e::RunQpxcli({"-L", "-j", "drives.json"});
+  const e2e::RunResult console = e2e::RunQpxcli({"-L", "-J", "-j", "drives.json"});
+  ASSERT_EQ(chdir(strPrevious), 0);
+  EXPECT_EQ(result.nExitStatus, 8);
+  EXPECT_EQ(result.strOut.find("Unable to open file drives.json: No such file or directory\n" + strBlock), 0u)
+      << result.strOut;
+  EXPECT_EQ(console.nExitStatus, 8);
+  EXPECT_EQ(console.strOut, "{\n}\n\n");
+  EXPECT_EQ(console.strErr, "{\n    \"Error\": \"Unable to open file drives.json: No such file or directory\"\n}");
 }
 
 // ---- Drive texts and members -----------------------------------------------------
