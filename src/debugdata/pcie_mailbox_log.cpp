@@ -15,6 +15,7 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "base/printer.h"
+#include "cli/progress_dots.h"
 #include "config/qpx_config.h"
 #include "debugdata/debug_data_collector.h"
 #include "debugdata/debug_data_files.h"
@@ -97,14 +98,20 @@ void WriteEventLogFile(const char* strCtrlDir, const unsigned char* pBuffer, siz
 }
 
 // The event log of one Drevik controller through its mailbox; 0, or 7 when
-// the dump command timed out or 16 when no buffer could be had.
-QPX_STATUS DumpEventLog(void* hFunction, const char* strCtrlDir) {
+// the dump command timed out (*pstrWaiting then names it) or 16 when no
+// buffer could be had.
+QPX_STATUS DumpEventLog(void* hFunction, const char* strCtrlDir, std::string* pstrWaiting) {
   using namespace qpxconfig;
   const uint32_t aPrepare[] = {kDrevikPrepareParameter, 0};
   drevik_send_pcie_vipc_cmd(hFunction, kDrevikTaskController, kDrevikOpcodePrepare, 4, aPrepare, 2);
   if (drevik_send_pcie_vipc_cmd(hFunction, kDrevikTaskPcie, kDrevikOpcodeDumpEventLog, 1, nullptr, 0) !=
-      QPX_STATUS_SUCCESS)
+      QPX_STATUS_SUCCESS) {
+    char strStep[160];
+    snprintf(strStep, sizeof strStep, "the mailbox command that dumps the event log (task %u, opcode %Xh)",
+             kDrevikTaskPcie, kDrevikOpcodeDumpEventLog);
+    *pstrWaiting = strStep;
     return QPX_STATUS_IO_ERROR;
+  }
   const uint64_t ullBase = PlatformPciReadLong(hFunction, kDrevikRegMailboxData);
   std::unique_ptr<unsigned char, FreeDeleter> pBuffer(static_cast<unsigned char*>(malloc(kDrevikEventLogBytes)));
   if (!pBuffer) return QPX_STATUS_MALLOC_FAILED;
@@ -122,8 +129,8 @@ QPX_STATUS DumpEventLog(void* hFunction, const char* strCtrlDir) {
 
 // Walks the scanned functions at the location; only a function whose own
 // configuration space shows a Drevik identity is written to. 0 or the
-// failure of a dump.
-QPX_STATUS WalkFunctions(int nBus, int nDevice, int nFunction, const char* strCtrlDir) {
+// failure of a dump (with the step that waited in vain in *pstrWaiting).
+QPX_STATUS WalkFunctions(int nBus, int nDevice, int nFunction, const char* strCtrlDir, std::string* pstrWaiting) {
   std::vector<PLATFORM_PCI_FUNCTION> functions;
   if (!PlatformPciScan(&functions)) {
     LogMessage(__func__, LOGLEVEL_ERROR, "Unable to scan the PCI buses");
@@ -139,7 +146,7 @@ QPX_STATUS WalkFunctions(int nBus, int nDevice, int nFunction, const char* strCt
                  usVendor, usDevice);
       continue;
     }
-    const QPX_STATUS status = DumpEventLog(f.hFunction, strCtrlDir);
+    const QPX_STATUS status = DumpEventLog(f.hFunction, strCtrlDir, pstrWaiting);
     if (status != QPX_STATUS_SUCCESS) return status;
   }
   return QPX_STATUS_SUCCESS;
@@ -240,9 +247,16 @@ QPX_STATUS RetrievePCIEData(int nBus, int nDevice, int nFunction, char* strZipFi
     LogMessage(__func__, LOGLEVEL_WARNING, "GetOSConfigData failed");
   if (DumpDriveInfoNVME(strMain, pDrive.get()) != QPX_STATUS_SUCCESS)
     LogMessage(__func__, LOGLEVEL_WARNING, "Dump drive info failed!");
-  const QPX_STATUS walk = WalkFunctions(nBus, nDevice, nFunction, strCtrl);
+  // The mailbox reads take minutes on a controller that does not answer:
+  // the dots show the run is alive, as during a drive's collection.
+  DisplayResultCommon("Collecting debug data", gbIsSuppressSet, gfp);
+  std::string strWaiting;
+  const QPX_STATUS walk =
+      RunWithProgressDots([&]() { return WalkFunctions(nBus, nDevice, nFunction, strCtrl, &strWaiting); });
   PlatformPciCleanup();
   if (walk != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_WARNING, "PCI event log retrieval failed!");
+  if (!strWaiting.empty())
+    DisplayResultCommon(("\nThe controller did not complete " + strWaiting).c_str(), gbIsSuppressSet, gfp);
   status = ZipAndRemoveDir(strMain, strArchive, nAbsolute);
   if (walk != QPX_STATUS_SUCCESS) {
     PrintErrorMessageCommon(QPX_STATUS_IO_ERROR, strLocation, kFailedText, gbIsSuppressSet, gfp);

@@ -125,7 +125,16 @@ TEST(DebugDataPcie, AMailboxThatDoesNotFinishGives7WithThePackageArchived) {
     e2e::WorkFolder work(host);
     const e2e::RunResult r = e2e::RunQpxcli({"-P", "pc", "-b", "05:00.0"});
     EXPECT_EQ(r.nExitStatus, 7) << timeout << r.strOut;
-    EXPECT_NE(r.strOut.find("Getting the debug data is failed"), std::string::npos) << r.strOut;
+    // Dots while the mailbox is polled, then the step that waited, each on a
+    // line of its own, before the status block.
+    EXPECT_EQ(r.strOut.rfind("Collecting debug data.", 0), 0u) << r.strOut;
+    const size_t nDotsEnd = r.strOut.find_first_not_of('.', std::string("Collecting debug data").size());
+    EXPECT_EQ(r.strOut.substr(nDotsEnd).rfind("\nThe controller did not complete the mailbox command that dumps "
+                                              "the event log (task 2, opcode 8h)\n"
+                                              "Device Name  : 05:00.0\nGetting the debug data is failed\n",
+                                              0),
+              0u)
+        << r.strOut;
     EXPECT_EQ(work.Entries(), std::set<std::string>{"pc.tar"}) << timeout;
     EXPECT_EQ(WithoutDriveInfo(work.Members("pc.tar")), kPackage) << timeout;
     const std::vector<sim::TRACE_RECORD> mailbox = PciEvents(host, "mailbox");
