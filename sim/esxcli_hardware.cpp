@@ -14,14 +14,14 @@ namespace {
 
 const cJSON* Hardware() { return JsonItem(State(), "hardware"); }
 
-int MemoryGet(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int MemoryGet(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   *pOutput = "   Physical Memory: " + std::to_string(JsonU64(Hardware(), "memory_bytes", 68645134336ull)) +
              " Bytes\n   Reliable Memory: 0 Bytes\n   NUMA Node Count: " +
              std::to_string(JsonU64(Hardware(), "numa_nodes", 2)) + "\n";
   return 0;
 }
 
-int CpuList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int CpuList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   const uint64_t ullCpus = JsonU64(Hardware(), "cpus", 4);
   const std::string brand = JsonText(Hardware(), "cpu_brand", "Intel(R) Xeon(R) Silver 4114 CPU @ 2.20GHz");
   std::string out;

@@ -12,7 +12,7 @@ namespace sim {
 
 namespace {
 
-int VibList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int VibList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::vector<std::vector<std::string>> rows;
   const cJSON* list = JsonItem(State(), "driver_packages");
   for (const cJSON* p = cJSON_IsArray(list) ? list->child : nullptr; p; p = p->next)

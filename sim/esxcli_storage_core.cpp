@@ -125,7 +125,7 @@ void NamespaceBlocks(const cJSON* d, std::vector<DEVICE_BLOCK>* pBlocks) {
 // esxcli storage core device list [-d <device>]. A vanished SATA or SAS
 // drive is still listed (the host's list is stale until a rescan) while its
 // device file is gone; a vanished NVMe drive takes its namespaces with it.
-int DeviceList(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
+int DeviceList(const std::vector<std::string>& argv, std::string* pOutput, std::string*, uint64_t*) {
   std::string only = OptionValue(argv, "-d", "--device");
   std::vector<DEVICE_BLOCK> blocks;
   for (const cJSON* d = DriveList() ? DriveList()->child : nullptr; d; d = d->next) {

@@ -16,7 +16,7 @@ namespace {
 const char* const kBootVolumeUuids[] = {"5d5b9c85-3a2e1f70-8c1d-a0369f1c2d3e", "5d5b9c86-0b7e4d12-91f0-a0369f1c2d3e"};
 
 // Every extent of every datastore, mounted or not.
-int ExtentList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int ExtentList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::vector<std::vector<std::string>> rows;
   for (const DATASTORE& ds : Datastores())
     for (size_t i = 0; i < ds.extentDevices.size(); ++i)
@@ -28,7 +28,7 @@ int ExtentList(const std::vector<std::string>&, std::string* pOutput, uint64_t*)
   return 0;
 }
 
-int FileSystemList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int FileSystemList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::vector<std::vector<std::string>> rows;
   for (const DATASTORE& ds : Datastores()) {
     if (ds.bMounted)
@@ -45,7 +45,7 @@ int FileSystemList(const std::vector<std::string>&, std::string* pOutput, uint64
   return 0;
 }
 
-int Rescan(const std::vector<std::string>&, std::string*, uint64_t*) { return 0; }
+int Rescan(const std::vector<std::string>&, std::string*, std::string*, uint64_t*) { return 0; }
 
 const ESXCLI_COMMAND gaStorageFilesystem[] = {
     {"storage vmfs extent list", 2000000, ExtentList},

@@ -15,7 +15,7 @@ namespace sim {
 
 namespace {
 
-int AdapterList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int AdapterList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::vector<std::vector<std::string>> rows;
   for (const STORAGE_ADAPTER& a : StorageAdapters())
     rows.push_back({a.strName, a.strDriver, "link-n/a", a.strUid, "", a.strDescription});
@@ -25,7 +25,7 @@ int AdapterList(const std::vector<std::string>&, std::string* pOutput, uint64_t*
   return 0;
 }
 
-int CorePathList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int CorePathList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::string& o = *pOutput;
   for (const STORAGE_PATH& p : StoragePaths()) {
     o += p.strUid + "\n";
@@ -50,7 +50,7 @@ int CorePathList(const std::vector<std::string>&, std::string* pOutput, uint64_t
 }
 
 // The paths the multipath plug-in has claimed.
-int NmpPathList(const std::vector<std::string>&, std::string* pOutput, uint64_t*) {
+int NmpPathList(const std::vector<std::string>&, std::string* pOutput, std::string*, uint64_t*) {
   std::string& o = *pOutput;
   for (const STORAGE_PATH& p : StoragePaths()) {
     if (!p.bClaimed) continue;
@@ -69,7 +69,7 @@ int NmpPathList(const std::vector<std::string>&, std::string* pOutput, uint64_t*
 // unclaim -t path -p <runtime name or UID>: refused for a path whose device
 // is in use (a mounted datastore on it, or "in_use"); a freed path is kept
 // in host.json "unclaimed_paths".
-int Unclaim(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
+int Unclaim(const std::vector<std::string>& argv, std::string* pOutput, std::string*, uint64_t*) {
   std::string type = OptionValue(argv, "-t", "--type");
   std::string name = OptionValue(argv, "-p", "--path");
   if (type != "path" || name.empty()) {
@@ -104,7 +104,7 @@ int Unclaim(const std::vector<std::string>& argv, std::string* pOutput, uint64_t
 }
 
 // claimrule run: the host claims every unclaimed path again by its rules.
-int ClaimruleRun(const std::vector<std::string>&, std::string*, uint64_t*) {
+int ClaimruleRun(const std::vector<std::string>&, std::string*, std::string*, uint64_t*) {
   return UpdateState([](cJSON* root) { cJSON_DeleteItemFromObjectCaseSensitive(root, "unclaimed_paths"); }) ? 0 : 1;
 }
 

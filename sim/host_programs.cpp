@@ -55,12 +55,13 @@ std::string OptionValue(const std::vector<std::string>& argv, const char* pShort
   return "";
 }
 
-int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus) {
+int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus,
+               std::string* pErrorOutput) {
   std::lock_guard<std::recursive_mutex> guard(HostMutex());
   if (argv.empty() || argv[0].empty()) return -1;
   std::string name = argv[0].substr(argv[0].rfind('/') == std::string::npos ? 0 : argv[0].rfind('/') + 1);
   const HOST_PROGRAM* program = FindProgram(name);
-  std::string out;
+  std::string out, err;
   int exitStatus = 0;
   uint64_t cost;
   int rc = 0;
@@ -69,10 +70,10 @@ int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* 
     rc = SPAWN_TIMED_OUT;
   } else if (program) {
     cost = ProgramCostUs(name, program->ullCostUs);
-    exitStatus = program->pfnRun(argv, &out, &cost);
+    exitStatus = program->pfnRun(argv, &out, &err, &cost);
   } else {
     uint64_t start = RealMonotonicUs();
-    rc = SpawnProgram(argv, &out, &exitStatus, qpxconfig::kHostProgramTimeLimitMs);
+    rc = SpawnProgram(argv, &out, &exitStatus, qpxconfig::kHostProgramTimeLimitMs, &err);
     cost = RealMonotonicUs() - start;
   }
   cJSON* t = cJSON_CreateObject();
@@ -85,6 +86,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* 
   RecordEvent(t, cost, true);
   if (rc != SPAWN_RAN) return -1;
   if (pOutput) *pOutput = out;
+  if (pErrorOutput) *pErrorOutput = err;
   if (pExitStatus) *pExitStatus = exitStatus;
   return 0;
 }

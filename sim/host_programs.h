@@ -14,10 +14,11 @@
 
 namespace sim {
 
-// Writes the program's standard output and returns its exit status. *pCostUs
-// comes in as the program's modelled cost; a handler may change it (esxcli
-// sets the cost of the command it ran).
-typedef int (*HOST_PROGRAM_FN)(const std::vector<std::string>& argv, std::string* pOutput, uint64_t* pCostUs);
+// Writes the program's standard output and standard error and returns its
+// exit status. *pCostUs comes in as the program's modelled cost; a handler
+// may change it (esxcli sets the cost of the command it ran).
+typedef int (*HOST_PROGRAM_FN)(const std::vector<std::string>& argv, std::string* pOutput, std::string* pErrorOutput,
+                               uint64_t* pCostUs);
 
 struct HOST_PROGRAM {
   const char* pName;   // argv[0] without folders
@@ -46,7 +47,8 @@ struct ESXCLI_COMMAND_SET {
 
 // Runs a program as PlatformRunProgram does: 0 when it ran, -1 when it could
 // not be started.
-int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus);
+int RunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus,
+               std::string* pErrorOutput);
 
 // The modelled cost of a program or esxcli command: costs.program_us.<name>
 // of host.json, else the default.

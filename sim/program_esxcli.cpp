@@ -38,7 +38,8 @@ bool CommandFails(const char* pWords) {
   return false;
 }
 
-int RunEsxcli(const std::vector<std::string>& argv, std::string* pOutput, uint64_t* pCostUs) {
+int RunEsxcli(const std::vector<std::string>& argv, std::string* pOutput, std::string* pErrorOutput,
+              uint64_t* pCostUs) {
   std::string words;
   const ESXCLI_COMMAND* command = FindCommand(argv, &words);
   if (!command) {
@@ -50,7 +51,7 @@ int RunEsxcli(const std::vector<std::string>& argv, std::string* pOutput, uint64
     *pOutput = std::string("Error: Unable to run ") + command->pWords + ": simulated failure\n";
     return 1;
   }
-  return command->pfnRun(argv, pOutput, pCostUs);
+  return command->pfnRun(argv, pOutput, pErrorOutput, pCostUs);
 }
 
 const HOST_PROGRAM gaEsxcli[] = {

@@ -6,6 +6,10 @@
 //              domain: "<address> <cccc>: <vvvv>:<dddd>"
 //   lspci -d   each function's line followed by its 256-byte configuration
 //              space, 16 lines of "<offset>: <16 bytes>"
+//   lspci -v (-vv, -vvv)  each function's line followed by its class and
+//              identifiers, "         Class <cccc>: <vvvv>:<dddd>"
+// An option it does not know ends it with exit status 1 and the message on
+// standard error, as the host's lspci does.
 // The configuration space is synthesised at the PCI offsets: identifiers,
 // command and status, revision, class code, BAR0, subsystem identifiers,
 // and for NVMe drives the capability list 40h (power management) -> 50h
@@ -116,20 +120,38 @@ bool AddressNames(const std::string& strAddress, const std::string& strSlot) {
 
 std::string AdapterSuffix(const PCI_FUNCTION& f) { return f.strAdapter.empty() ? "" : " [" + f.strAdapter + "]"; }
 
-int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
-  if (JsonFlag(JsonItem(State(), "faults"), "lspci_fail", false)) {  // host.json faults.lspci_fail
-    *pOutput = "lspci: Cannot open /proc/bus/pci: simulated failure\n";
+// "-v", "-vv", "-vvv": more detail asked for; this lspci has one level.
+bool IsVerboseOption(const std::string& strOption) {
+  return strOption.size() >= 2 && strOption[0] == '-' && strOption.find_first_not_of('v', 1) == std::string::npos;
+}
+
+// host.json faults.lspci_fail: true (every run), or the runs given by their
+// options ("-vvv", "-n -s 05:00.0").
+bool LspciFails(const std::vector<std::string>& argv) {
+  const cJSON* fail = JsonItem(JsonItem(State(), "faults"), "lspci_fail");
+  if (cJSON_IsTrue(fail)) return true;
+  std::string options;
+  for (size_t i = 1; i < argv.size(); ++i) options += (i > 1 ? " " : "") + argv[i];
+  for (const cJSON* f = cJSON_IsArray(fail) ? fail->child : nullptr; f; f = f->next)
+    if (cJSON_IsString(f) && options == f->valuestring) return true;
+  return false;
+}
+
+int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, std::string* pErrorOutput, uint64_t*) {
+  if (LspciFails(argv)) {
+    *pErrorOutput = "lspci: Cannot open /proc/bus/pci: simulated failure\n";
     return 1;
   }
-  bool numeric = false, dump = false, ids = false;
+  bool numeric = false, dump = false, ids = false, verbose = false;
   std::string strSlot;
   for (size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-n") numeric = true;
     else if (argv[i] == "-s" && i + 1 < argv.size()) strSlot = argv[++i];
     else if (argv[i] == "-d") dump = true;
     else if (argv[i] == "-p") ids = true;
+    else if (IsVerboseOption(argv[i])) verbose = true;
     else {
-      *pOutput = "lspci: invalid option " + argv[i] + "\n";
+      *pErrorOutput = "lspci: invalid option " + argv[i] + "\n";
       return 1;
     }
   }
@@ -150,6 +172,10 @@ int RunLspci(const std::vector<std::string>& argv, std::string* pOutput, uint64_
       std::snprintf(line, sizeof line, "%s %s: %s", f.strAddress.c_str(), ClassName(f.uiClass).c_str(),
                     f.strName.c_str());
     o += line + (ids ? std::string() : AdapterSuffix(f)) + "\n";
+    if (verbose) {
+      std::snprintf(line, sizeof line, "         Class %04x: %04x:%04x\n", f.uiClass >> 8, f.usVendor, f.usDevice);
+      o += line;
+    }
     if (!dump) continue;
     for (size_t row = 0; row < kConfigSize; row += 16) {
       std::snprintf(line, sizeof line, "%03zx:", row);

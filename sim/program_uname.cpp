@@ -12,7 +12,7 @@ namespace sim {
 namespace {
 
 // uname [-a] [-s] [-n] [-r] [-v] [-m]; no option prints the system name.
-int RunUname(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
+int RunUname(const std::vector<std::string>& argv, std::string* pOutput, std::string*, uint64_t*) {
   const cJSON* host = JsonItem(State(), "host");
   const std::string fields[5] = {
       JsonText(host, "os", "VMkernel"),

@@ -70,7 +70,7 @@ std::string ModuleInformation(const MODULE& m) {
   return o;
 }
 
-int RunVmkloadMod(const std::vector<std::string>& argv, std::string* pOutput, uint64_t*) {
+int RunVmkloadMod(const std::vector<std::string>& argv, std::string* pOutput, std::string*, uint64_t*) {
   if (argv.size() != 3 || (argv[1] != "-s" && argv[1] != "--showinfo")) {
     *pOutput = "Usage: vmkload_mod [-s|--showinfo] <module>\n";
     return 1;

@@ -11,7 +11,7 @@
 
 #include "base/log.h"
 #include "base/printer.h"
-#include "platform/platform.h"
+#include "drive/host_programs.h"
 
 namespace {
 
@@ -56,16 +56,17 @@ ARCHIVE_TOOL ToolFor(const char* strZipFile, const char* strDestination) {
 
 // Runs the tool; true when it ran and exited with 0.
 bool RunTool(const WORDS& argv, std::string* pOutput) {
-  int nExitStatus = -1;
-  if (PlatformRunProgram(argv, pOutput, &nExitStatus) != 0) {
+  HOST_PROGRAM_OUTPUT tool = RunHostTool(argv);
+  if (!tool.bRan) {
     LogMessage("UnZipFolder", LOGLEVEL_ERROR, "Unable to run %s", argv[0].c_str());
     return false;
   }
-  if (nExitStatus != 0) {
+  if (tool.nExitStatus != 0) {
     LogMessage("UnZipFolder", LOGLEVEL_ERROR, "%s %s ended with exit status %d", argv[0].c_str(), argv[1].c_str(),
-               nExitStatus);
+               tool.nExitStatus);
     return false;
   }
+  if (pOutput) *pOutput = std::move(tool.strOutput);
   return true;
 }
 

@@ -57,6 +57,8 @@ const DEBUG_DATA_CMD_FILE_INFO stDbgCmdFileInfo[kDbgCmdTableRows] = {
     {"VU_MANUFACTURING_LOG", 0x02, 0xE7, 0x0000, 0x0000, "nvmelog_E7.bin"},
     {"VU_PANIC_LOG", 0x02, 0x08, 0x0000, 0x0000, "nvmelog_panic.bin"},
     {"VU_ALL_NAND_TRIMS", 0xC1, 0x00, 0x0004, 0x0019, "nand_available_trims.bin"},
+    // Not a drive command: the host's PCI device list of the OS folder.
+    {"PCI_DEVICE_LIST", 0x00, 0x00, 0x0000, 0x0000, "pci_device_list.txt"},
 };
 
 const DEBUG_DATA_CMD_PARSE_FILE_INFO stDbgParsedFileInfo[kDbgCmdTableRows] = {
@@ -113,4 +115,5 @@ const DEBUG_DATA_CMD_PARSE_FILE_INFO stDbgParsedFileInfo[kDbgCmdTableRows] = {
     {"VU_MANUFACTURING_LOG", {"", ""}},
     {"VU_PANIC_LOG", {"panic_dump.txt", "panic_dump.txt"}},
     {"VU_ALL_NAND_TRIMS", {"nand_available_trims.csv", ""}},
+    {"PCI_DEVICE_LIST", {"", ""}},
 };

@@ -20,6 +20,6 @@ struct DEBUG_DATA_CMD_PARSE_FILE_INFO {
   char pParsedFileInfo[2][128];
 };
 
-constexpr size_t kDbgCmdTableRows = 53;
+constexpr size_t kDbgCmdTableRows = 54;
 extern const DEBUG_DATA_CMD_FILE_INFO stDbgCmdFileInfo[kDbgCmdTableRows];
 extern const DEBUG_DATA_CMD_PARSE_FILE_INFO stDbgParsedFileInfo[kDbgCmdTableRows];

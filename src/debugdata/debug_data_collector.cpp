@@ -17,6 +17,7 @@
 #include "debugdata/nvme_standard_logs.h"
 #include "debugdata/sas_debug_data.h"
 #include "debugdata/sata_standard_logs.h"
+#include "drive/host_programs.h"
 #include "platform/platform.h"
 #include "transport/raid_library.h"
 
@@ -183,9 +184,8 @@ bool PackIntoPlace(const char* strDirName, const std::string& strArchive) {
                         "/.qpxcli-archive-XXXXXX";
   if (!mkdtemp(&strTemp[0])) return false;
   const std::string strPacked = strTemp + "/archive.tar";
-  int nExit = -1;
-  const bool bPacked = PlatformRunProgram({"tar", "-cf", strPacked, "--", strDirName}, nullptr, &nExit) == 0 &&
-                       nExit == 0 && CheckOutputPath(strArchive.c_str()) == 0 &&
+  const HOST_PROGRAM_OUTPUT tar = RunHostTool({"tar", "-cf", strPacked, "--", strDirName});
+  const bool bPacked = tar.bRan && tar.nExitStatus == 0 && CheckOutputPath(strArchive.c_str()) == 0 &&
                        rename(strPacked.c_str(), strArchive.c_str()) == 0;
   RemoveExtractedDirectory(strTemp.c_str());
   return bPacked;
@@ -195,7 +195,8 @@ bool PackIntoPlace(const char* strDirName, const std::string& strArchive) {
 
 QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int) {
   if (strstr(strFileName, ".zip") || strstr(strFileName, ".ZIP")) {
-    printf("Zip extension is not supported, Please try with Tar extension");
+    // On a line of its own: progress dots may stand before it.
+    printf("\nZip extension is not supported, Please try with Tar extension");
     LogMessage("Util", LOGLEVEL_ERROR, "Zip extension is not supported in VMware, Please try with Dot tar");
     return QPX_STATUS_INVALID_PARAMETER;
   }

@@ -171,7 +171,8 @@ QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir) {
               d.strOperatingSystem + "\n";
     } else {
       HOST_PROGRAM_OUTPUT out = RunHostProgram(s.argv);
-      if (!out.bRan) {
+      // A program that failed printed no host facts: its text is not kept.
+      if (!out.bRan || out.nExitStatus != 0) {
         LogMessage("Util", LOGLEVEL_ERROR, "Unable to get %s", s.strTitle);
         return QPX_STATUS_INSUFFICIENT_RESOURCES;
       }
@@ -192,7 +193,9 @@ QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir) {
 
 QPX_STATUS GetPCIDeviceList(const char* strOutputDir) {
   HOST_PROGRAM_OUTPUT out = RunHostProgram({"lspci", "-vvv"});
-  FILE* fp = out.bRan ? OpenOutputFile(FileIn(strOutputDir, "pci_device_list.txt").c_str(), false) : nullptr;
+  // What a failed lspci printed is no device list: no file is written.
+  const bool bListed = out.bRan && out.nExitStatus == 0;
+  FILE* fp = bListed ? OpenOutputFile(FileIn(strOutputDir, "pci_device_list.txt").c_str(), false) : nullptr;
   if (!fp) {
     LogMessage("Util", LOGLEVEL_ERROR, "Unable to get lspci information");
     return QPX_STATUS_INSUFFICIENT_RESOURCES;

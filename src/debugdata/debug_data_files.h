@@ -40,9 +40,12 @@ QPX_STATUS DumpVUCommandData(PDRIVE_INFO pDrive, const unsigned char* pBuffer, i
 QPX_STATUS DumpGetDeviceCENumber(PDRIVE_INFO pDrive, const unsigned char* pBuffer, int nBufferSize,
                                  const char* strLogFileName);
 
-// Appends the four host sections to <strOutputDir>/os_config.txt.
+// Appends the four host sections to <strOutputDir>/os_config.txt; a section
+// whose program cannot be run or fails ends it with 8 (the sections before
+// it stay).
 QPX_STATUS GetOSConfigData(PDRIVE_INFO pDrive, const char* strOutputDir);
-// Writes the host's "lspci -vvv" to <strOutputDir>/pci_device_list.txt.
+// Writes the host's "lspci -vvv" to <strOutputDir>/pci_device_list.txt; 8
+// and no file when lspci cannot be run or fails.
 QPX_STATUS GetPCIDeviceList(const char* strOutputDir);
 // Copies a file, replacing the destination; 0 or 8.
 QPX_STATUS CopyLogFile(const char* strSource, const char* strDest);

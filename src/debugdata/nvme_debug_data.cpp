@@ -172,6 +172,9 @@ QPX_STATUS GetDebugDataNVME(PDRIVE_INFO pDrive, const char* strMainDirName, cons
   }
   if (!strOSDirName || !*strOSDirName) return QPX_STATUS_SUCCESS;
   const QPX_STATUS status = GetPCIDeviceList(strOSDirName);
-  if (status != QPX_STATUS_SUCCESS) LogMessage(__func__, LOGLEVEL_WARNING, "GetPCIDeviceList failed");
+  if (status != QPX_STATUS_SUCCESS) {
+    LogMessage(__func__, LOGLEVEL_WARNING, "GetPCIDeviceList failed");
+    LogDbgDataCmdInfo(pDrive, strCtrlDirName, "PCI_DEVICE_LIST", "Failed", status);
+  }
   return status;
 }

@@ -27,14 +27,20 @@ namespace {
 HOST_PROGRAM_OUTPUT RunOnce(const std::vector<std::string>& argv) {
   HOST_PROGRAM_OUTPUT result;
   result.nExitStatus = -1;
-  result.bRan = !argv.empty() && PlatformRunProgram(argv, &result.strOutput, &result.nExitStatus) == 0;
+  std::string strErrorOutput;
+  result.bRan =
+      !argv.empty() && PlatformRunProgram(argv, &result.strOutput, &result.nExitStatus, &strErrorOutput) == 0;
   if (!result.bRan) {
     result.strOutput.clear();
     LogMessage("RunHostProgram", LOGLEVEL_ERROR, "Unable to run \"%s\"", JoinedWords(argv).c_str());
-  } else {
-    LogMessage("RunHostProgram", LOGLEVEL_DEBUG, "\"%s\" exited with %d", JoinedWords(argv).c_str(),
-               result.nExitStatus);
+    return result;
   }
+  LogMessage("RunHostProgram", LOGLEVEL_DEBUG, "\"%s\" exited with %d", JoinedWords(argv).c_str(),
+             result.nExitStatus);
+  // What the program said on its error output belongs in the log, not
+  // between the lines this program prints.
+  for (const std::string& strLine : OutputLines(strErrorOutput))
+    LogMessage("RunHostProgram", LOGLEVEL_WARNING, "%s", strLine.c_str());
   return result;
 }
 
@@ -55,6 +61,8 @@ HOST_PROGRAM_OUTPUT RunHostAction(const std::vector<std::string>& argv) {
   gHostProgramOutputs.clear();
   return result;
 }
+
+HOST_PROGRAM_OUTPUT RunHostTool(const std::vector<std::string>& argv) { return RunOnce(argv); }
 
 void ForgetHostProgramOutputs() {
   std::lock_guard<std::mutex> guard(gHostProgramMutex);

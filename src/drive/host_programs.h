@@ -6,7 +6,8 @@
 // memory. The number of host programs a run starts therefore does not grow
 // with the number of drives. Programs run through PlatformRunProgram with an
 // argument vector; no shell is involved, and outside values (device names,
-// path names) are single arguments.
+// path names) are single arguments. What a program prints on its standard
+// error goes into the log, a line at a time.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ HOST_PROGRAM_OUTPUT RunHostProgram(const std::vector<std::string>& argv);
 // run) every time it is asked for, and drops every kept result, since what
 // the host lists may have changed with it.
 HOST_PROGRAM_OUTPUT RunHostAction(const std::vector<std::string>& argv);
+
+// Runs a tool that works on files of this program (tar, unzip) every time it
+// is asked for; nothing is kept and nothing kept is dropped.
+HOST_PROGRAM_OUTPUT RunHostTool(const std::vector<std::string>& argv);
 
 // Drops every kept result, so that the next request runs its program again:
 // for an operation that changes what the host lists (a namespace created or

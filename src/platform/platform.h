@@ -34,12 +34,13 @@
 // Runs a host program with an argument vector (argv[0] is the program name,
 // looked up on the host's PATH; no shell is involved). Standard output is
 // collected into *pOutput (may be null), the exit status into *pExitStatus
-// (may be null). A program still running after
+// (may be null), standard error into *pErrorOutput (may be null; it never
+// reaches this process's console either way). A program still running after
 // qpxconfig::kHostProgramTimeLimitMs is ended. Returns 0 when the program
 // ran to its end, -1 when it could not be started or was ended at the bound
 // (its output is then dropped).
 int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput,
-                       int* pExitStatus);
+                       int* pExitStatus, std::string* pErrorOutput = nullptr);
 
 // ---- Disk devices ----------------------------------------------------------
 

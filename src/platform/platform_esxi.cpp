@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput,
-                       int* pExitStatus) {
-  return SpawnProgram(argv, pOutput, pExitStatus, qpxconfig::kHostProgramTimeLimitMs) == SPAWN_RAN ? 0 : -1;
+                       int* pExitStatus, std::string* pErrorOutput) {
+  return SpawnProgram(argv, pOutput, pExitStatus, qpxconfig::kHostProgramTimeLimitMs, pErrorOutput) == SPAWN_RAN
+             ? 0
+             : -1;
 }
 
 bool PlatformDeviceExists(const char* pPath) {

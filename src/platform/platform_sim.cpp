@@ -17,8 +17,9 @@
 #include "sim/sim_clock.h"
 #include "sim/sim_host.h"
 
-int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus) {
-  return sim::RunProgram(argv, pOutput, pExitStatus);
+int PlatformRunProgram(const std::vector<std::string>& argv, std::string* pOutput, int* pExitStatus,
+                       std::string* pErrorOutput) {
+  return sim::RunProgram(argv, pOutput, pExitStatus, pErrorOutput);
 }
 
 bool PlatformDeviceExists(const char* pPath) { return sim::DeviceExists(pPath); }

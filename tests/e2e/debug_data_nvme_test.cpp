@@ -82,6 +82,38 @@ TEST(DebugDataNVME, PartnerDriveLogsArePackedAsTheDriveSentThem) {
   EXPECT_EQ(files.count("QV4L60M20300977/OS/pci_device_list.txt"), 1u);
 }
 
+TEST(DebugDataNVME, PciDeviceListHoldsTheHostsLspciOrAFailedRow) {
+  {
+    simtest::SimHost host;
+    Package p(host, {"-P", "dd", "-n", "vmhba1"});
+    ASSERT_TRUE(p.unpacked);
+    const std::string list = ReadAll(p.dir / "x/QV8M60P21100418/OS/pci_device_list.txt");
+    EXPECT_NE(list.find("0000:04:00.0 Non-Volatile memory controller: QVFDNF41T9TNL-01 [vmhba2]\n"
+                        "         Class 0108: 1f31:51b1\n"),
+              std::string::npos)
+        << list;
+    const std::string csv = ReadAll(p.dir / "x/QV8M60P21100418/Controller/debug_data_cmd_status_info.csv");
+    EXPECT_EQ(csv.find("PCI_DEVICE_LIST"), std::string::npos) << csv;
+  }
+  // An lspci that fails leaves no list, a row and its own words in the log.
+  simtest::SimHost host("demo", [](cJSON* root) {
+    cJSON_AddItemToObject(root, "faults", cJSON_Parse(R"({"lspci_fail": ["-vvv"]})"));
+  });
+  Package p(host, {"-P", "dd", "-n", "vmhba1"});
+  EXPECT_EQ(p.result.nExitStatus, 0) << p.result.strOut;
+  EXPECT_EQ(p.result.strErr, "");
+  ASSERT_TRUE(p.unpacked);
+  EXPECT_EQ(p.Files().count("QV8M60P21100418/OS/pci_device_list.txt"), 0u);
+  const std::string csv = ReadAll(p.dir / "x/QV8M60P21100418/Controller/debug_data_cmd_status_info.csv");
+  EXPECT_NE(csv.find("\nQV8M60P21100418,PCI_DEVICE_LIST,0x00,0x00,0x0000,0x0000,pci_device_list.txt,,Failed,8\n"),
+            std::string::npos)
+      << csv;
+  const std::string log = ReadAll(host.MappedPath("/scratch/log/qpxcli.log"));
+  EXPECT_NE(log.find("ERROR: Util: Unable to get lspci information"), std::string::npos);
+  EXPECT_NE(log.find("WARNING: RunHostProgram: lspci: Cannot open /proc/bus/pci: simulated failure"),
+            std::string::npos);
+}
+
 TEST(DebugDataNVME, ControllerLevelHasNoPciDeviceList) {
   simtest::SimHost host;
   Package p(host, {"-P", "dd", "-n", "vmhba2", "-l", "ctrl"});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ using e2e::Under;
 using e2e::WorkFolder;
 
 const std::string kSas = "/vmfs/devices/disks/naa.5e83a97300045b20";
+
+std::string ReadAll(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The Controller folder of the demonstration host's vmhba1.
 const std::vector<std::string> kNvmeController = {
@@ -132,7 +140,7 @@ TEST(DebugData, ArchiveThatCannotBeMadeLeavesTheFolderAndSaysWhere) {
   // A tar that fails first on the PATH: the archive cannot be made.
   const std::string strBin = host.Folder() + "/bin";
   std::filesystem::create_directory(strBin);
-  std::ofstream(strBin + "/tar") << "#!/bin/sh\nexit 2\n";
+  std::ofstream(strBin + "/tar") << "#!/bin/sh\necho 'tar: cannot write' >&2\nexit 2\n";
   std::filesystem::permissions(strBin + "/tar", std::filesystem::perms::owner_all);
   const std::string strPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (strBin + ":" + strPath).c_str(), 1);
@@ -145,6 +153,11 @@ TEST(DebugData, ArchiveThatCannotBeMadeLeavesTheFolderAndSaysWhere) {
   EXPECT_NE(r.strOut.find("\nGetting the debug data is failed\n"), std::string::npos) << r.strOut;
   // No partial archive and no folder it was made in.
   EXPECT_EQ(work.Entries(), (std::set<std::string>{"QV8M60P21100418"}));
+  // What tar said goes into the log, not between the lines on the console.
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.strOut.find("tar:"), std::string::npos) << r.strOut;
+  EXPECT_NE(ReadAll(host.MappedPath("/scratch/log/qpxcli.log")).find("WARNING: RunHostProgram: tar: cannot write"),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(work.Path() / "QV8M60P21100418/OS/os_config.txt"));
 }
 

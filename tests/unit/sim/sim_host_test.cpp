@@ -377,12 +377,26 @@ TEST(SimPrograms, HostProgramsAnswerFromStateAndAreTraced) {
   ASSERT_EQ(PlatformRunProgram({"true"}, &out, &status), 0);  // not simulated: runs for real
   EXPECT_EQ(status, 0);
   EXPECT_EQ(PlatformRunProgram({"/nonexistent/program"}, &out, &status), -1);
+  // lspci -vvv: each function with its class and identifiers; an option it
+  // does not know is refused on standard error.
+  std::string err;
+  ASSERT_EQ(PlatformRunProgram({"lspci", "-vvv"}, &out, &status, &err), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("0000:04:00.0 Non-Volatile memory controller: QVFDNF41T9TNL-01 [vmhba2]\n"
+                     "         Class 0108: 1f31:51b1\n"),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(PlatformRunProgram({"lspci", "-x"}, &out, &status, &err), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "lspci: invalid option -x\n");
 
   std::vector<sim::TRACE_RECORD> programs = host.Trace("program");
-  ASSERT_EQ(programs.size(), 5u);
+  ASSERT_EQ(programs.size(), 7u);
   EXPECT_EQ(programs[0].argv, (std::vector<std::string>{"esxcli", "storage", "core", "device", "list"}));
   EXPECT_GE(programs[0].ullCostUs, 1000000u);  // a listing costs seconds of host time
-  EXPECT_EQ(sim::ReadModelledCounters().ullPrograms, 5u);
+  EXPECT_EQ(sim::ReadModelledCounters().ullPrograms, 7u);
 }
 
 TEST(SimClock, ScaledSleepAndClocks) {
