@@ -14,6 +14,7 @@
 #include "cli/cli_command_base.h"
 #include "app/dispatcher.h"
 #include "cli/drive_table.h"
+#include "cli/json_printers.h"
 #include "cli/list_json.h"
 #include "cli/main_option.h"
 #include "cli/option_scanner.h"
@@ -114,6 +115,7 @@ int RunCommand(PCOMMONVARIABLES pRecord, CLICommandBase* pCommand, bool bIsUnitT
   if (bNeedsTable) {
     if (pRecord->eMainFlag == SSD_LIST_FLAG && pRecord->bIsJSONConsoleSet) {
       PrintJSONConsoleValues("{\n");
+      KeepJsonErrorsFromOutputFile();
     }
     const QPX_STATUS eStatus = BuildDriveTable(pRecord, bIsUnitTest);
     if (eStatus == QPX_STATUS_NO_DRIVES_PRESENT && pRecord->eMainFlag == SSD_LIST_FLAG) {
@@ -131,7 +133,10 @@ int RunCommand(PCOMMONVARIABLES pRecord, CLICommandBase* pCommand, bool bIsUnitT
 // the exit status.
 int EndRun(int argc, char** argv, const COMMONVARIABLES* pRecord, int nStatus, bool bIsUnitTest) {
   const bool bJsonConsole = pRecord->bIsJSONConsoleSet;
-  if (pRecord->eMainFlag == SSD_LIST_FLAG && bJsonConsole) PrintJSONConsoleValues("}\n");
+  if (pRecord->eMainFlag == SSD_LIST_FLAG && bJsonConsole) {
+    WriteKeptJsonErrors("", "\n");  // the document has no other member
+    PrintJSONConsoleValues("}\n");
+  }
   if (!pRecord->bSkipPrompt) {
     if (pRecord->eListSubFlag == SSD_JSON_CONSOLE_FLAG || bJsonConsole) {
       fputs("\n", stdout);

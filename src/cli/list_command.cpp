@@ -342,6 +342,10 @@ QPX_STATUS DisplayListOption(LISTSUBOPTIONSFLAG eListSubFlag, int nTotalCount, c
     }
   }
   const bool bAfterDrives = IsJsonMode(eListSubFlag) && EndQPXListJSON(strJsonFileName);
-  if (bConsoleJson && run.bJSONConsoleOpen) PrintJsonStatusMember(run, bAfterDrives);
+  if (bConsoleJson && run.bJSONConsoleOpen) {
+    // The output file's errors go between the drives and the status member.
+    WriteKeptJsonErrors(bAfterDrives ? ",\n" : "", bAfterDrives ? "" : ",\n");
+    PrintJsonStatusMember(run, bAfterDrives);
+  }
   return run.Status;
 }

@@ -136,6 +136,7 @@ struct DocumentCase {
   int nConsoleDrives;   // -1: no console document
   int nFileDrives;      // -1: no file written
   std::string strStatus;  // "" for no status member
+  int nOutputFileErrors;  // error objects in the -s file's document
 };
 
 class ListJsonDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
@@ -145,8 +146,10 @@ TEST_P(ListJsonDocumentTest, EveryDocumentParses) {
   simtest::SimHost host(c.strHost, c.edit);
   const std::string strFile = host.Folder() + "/drives.json";
   std::ofstream(strFile) << "an older file, not JSON";
+  const std::string strOutputFile = host.Folder() + "/out.txt";
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(a == "<file>" ? strFile : a);
+  args.insert(args.end(), {"-s", strOutputFile});
   const e2e::RunResult result = e2e::RunQpxcli(args);
   EXPECT_EQ(result.nExitStatus, c.nExitStatus) << result.strOut << result.strErr;
   if (c.nConsoleDrives >= 0) {
@@ -158,6 +161,14 @@ TEST_P(ListJsonDocumentTest, EveryDocumentParses) {
     } else {
       EXPECT_EQ(Text(pConsole.get(), "qpxcliStatus"), c.strStatus);
     }
+    // The output file holds the console's document with the errors of
+    // standard error inside it.
+    const std::string strOutput = ReadFile(strOutputFile);
+    JSON_PTR pOutput(cJSON_Parse(strOutput.c_str()));
+    ASSERT_TRUE(pOutput) << "the output file is not JSON:\n" << strOutput;
+    EXPECT_EQ(DriveCount(pOutput.get()), c.nConsoleDrives);
+    EXPECT_EQ(cJSON_GetArraySize(Item(pOutput.get(), "errors")), c.nOutputFileErrors) << strOutput;
+    EXPECT_EQ(Item(pOutput.get(), "qpxcliStatus") != nullptr, !c.strStatus.empty());
   }
   const std::string strWritten = ReadFile(strFile);
   if (c.nFileDrives < 0) {
@@ -175,24 +186,25 @@ const std::string kUnableToGetAll = "Unable to get all drives info data.";
 INSTANTIATE_TEST_SUITE_P(
     Paths, ListJsonDocumentTest,
     ::testing::Values(
-        DocumentCase{"Console", kOneOfEachHost, nullptr, {"-L", "-J"}, 0, 3, -1, "Success"},
-        DocumentCase{"FileReplacesOlder", kOneOfEachHost, nullptr, {"-L", "-j", "<file>"}, 0, -1, 3, ""},
-        DocumentCase{"FileAndConsole", kOneOfEachHost, nullptr, {"-L", "-j", "<file>", "-J"}, 0, 3, 3, "Success"},
+        DocumentCase{"Console", kOneOfEachHost, nullptr, {"-L", "-J"}, 0, 3, -1, "Success", 0},
+        DocumentCase{"FileReplacesOlder", kOneOfEachHost, nullptr, {"-L", "-j", "<file>"}, 0, -1, 3, "", 0},
+        DocumentCase{"FileAndConsole", kOneOfEachHost, nullptr, {"-L", "-j", "<file>", "-J"}, 0, 3, 3, "Success", 0},
         DocumentCase{"DetailedFileAndConsole", kOneOfEachHost, nullptr, {"-L", "-d", "-J", "-j", "<file>"}, 0, 3, 3,
-                     "Success"},
+                     "Success", 0},
         // The SAS drive at position 0 and the last NVMe drive cannot be filled.
         DocumentCase{"FirstSkippedLastFailing", kOneOfEachHost,
                      Both(FailCommand("sas0", kLogSenseFails), FailCommand("nvme0", kHealthLogFails)),
-                     {"-L", "-J", "-j", "<file>"}, 153, 1, 1, kUnableToGetAll},
+                     {"-L", "-J", "-j", "<file>"}, 153, 1, 1, kUnableToGetAll, 2},
         DocumentCase{"AllFailing", kOneOfEachHost,
                      Both(FailCommand("sata0", kIdentifyFails),
                           Both(FailCommand("sas0", kLogSenseFails), FailCommand("nvme0", kHealthLogFails))),
-                     {"-L", "-J", "-j", "<file>"}, 153, 0, 0, ""},
-        DocumentCase{"NoDrives", R"({"drives": []})", nullptr, {"-L", "-J", "-j", "<file>"}, 9, 0, 0, ""},
+                     {"-L", "-J", "-j", "<file>"}, 153, 0, 0, "", 2},
+        DocumentCase{"NoDrives", R"({"drives": []})", nullptr, {"-L", "-J", "-j", "<file>"}, 9, 0, 0, "", 1},
+        DocumentCase{"MissingDrive", kOneOfEachHost, nullptr, {"-L", "-J", "-n", "vmhba9"}, 2, 0, -1, "", 1},
         // The acceptance host: the demonstration's SAS drive and vmhba2 fail.
         DocumentCase{"DemoWithTwoFailures", "demo",
                      Both(FailCommand("sas0", kLogSenseFails), FailCommand("nvme1", kHealthLogFails)),
-                     {"-L", "-J", "-j", "<file>"}, 153, 4, 4, kUnableToGetAll}),
+                     {"-L", "-J", "-j", "<file>"}, 153, 4, 4, kUnableToGetAll, 2}),
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.strName); });
 
 // A JSON file that cannot be made is said once, before any drive is read
