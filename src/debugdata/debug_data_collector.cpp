@@ -14,6 +14,7 @@
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "debugdata/debug_data_files.h"
+#include "debugdata/interrupt_cleanup.h"
 #include "debugdata/nvme_standard_logs.h"
 #include "debugdata/sas_debug_data.h"
 #include "debugdata/sata_standard_logs.h"
@@ -148,7 +149,7 @@ QPX_STATUS SetupDebugDataDirectories(PDRIVE_INFO pDrive, const char* strFilePath
   // the first free "-<n>" suffix, decided by mkdir itself.
   const std::string base = SafeSerialName(pDrive->strSerialNumber);
   std::string name = base;
-  for (int n = 1; mkdir(name.c_str(), 0777) != 0; ++n) {
+  for (int n = 1; MakeNotedFolder(name.c_str(), 0777) != 0; ++n) {
     if (errno != EEXIST) {
       LogMessage("Util", LOGLEVEL_ERROR, "Unable to create a directory %s", name.c_str());
       return QPX_STATUS_INSUFFICIENT_RESOURCES;
@@ -182,12 +183,13 @@ bool PackIntoPlace(const char* strDirName, const std::string& strArchive) {
   const size_t nSlash = strArchive.rfind('/');
   std::string strTemp = (nSlash == std::string::npos ? std::string(".") : strArchive.substr(0, nSlash)) +
                         "/.qpxcli-archive-XXXXXX";
-  if (!mkdtemp(&strTemp[0])) return false;
+  if (!MakeNotedTempFolder(&strTemp)) return false;
   const std::string strPacked = strTemp + "/archive.tar";
   const HOST_PROGRAM_OUTPUT tar = RunHostTool({"tar", "-cf", strPacked, "--", strDirName});
   const bool bPacked = tar.bRan && tar.nExitStatus == 0 && CheckOutputPath(strArchive.c_str()) == 0 &&
-                       rename(strPacked.c_str(), strArchive.c_str()) == 0;
+                       RenameIntoNotedPlace(strPacked.c_str(), strArchive.c_str()) == 0;
   RemoveExtractedDirectory(strTemp.c_str());
+  ForgetMadePath(strTemp.c_str());
   return bPacked;
 }
 
@@ -209,6 +211,7 @@ QPX_STATUS ZipAndRemoveDir(const char* strDirName, char* strFileName, int) {
   }
   std::error_code ec;
   std::filesystem::remove_all(strDirName, ec);
+  if (!ec) ForgetMadePath(strDirName);
   if (ec) {
     LogMessage("Util", LOGLEVEL_ERROR, "Unable to delete the directory %s and its contents", strDirName);
     return QPX_STATUS_INSUFFICIENT_RESOURCES;

@@ -20,6 +20,7 @@
 #include "debugdata/debug_data_api.h"
 #include "debugdata/debug_data_collector.h"
 #include "debugdata/debug_data_files.h"
+#include "debugdata/interrupt_cleanup.h"
 #include "debugdata/package_drive_check.h"
 #include "debugdata/temperature_check.h"
 
@@ -39,8 +40,10 @@ bool HostHasZip() {
   return false;
 }
 
-// Runs the collection of the selected drive under the progress dots.
+// Runs the collection of the selected drive under the progress dots; an
+// interrupt removes what it made.
 QPX_STATUS CollectWithProgress(char* strArchive, DEBUG_DATA_LEVEL eLevel, int nDTS) {
+  INTERRUPT_CLEANUP_SCOPE interrupt;
   DisplayResultCommon("Collecting debug data", gbIsSuppressSet, gfp);
   std::atomic<int> nStop{0};
   pthread_t thread{};
