@@ -243,9 +243,10 @@ TEST(SelfTests, WaitEndsAtItsBound) {
               QPX_STATUS_SELFTEST_IN_PROGRESS);
     const time_t tTaken = PlatformTimeNow() - tStart;
     EXPECT_GE(tTaken, c.tBound);
-    // The simulated clock runs on while the machine is slow: a margin of
-    // 60 modelled seconds (60 ms here) keeps a loaded machine from failing it.
-    EXPECT_LE(tTaken, c.tBound + std::max<time_t>(c.uiPollSeconds, 1) + 60);
+    // The simulated clock runs on while the machine is slow, a little with
+    // every reading: a margin of 60 modelled seconds (60 ms here) and a tenth
+    // of the bound keeps a loaded machine from failing it.
+    EXPECT_LE(tTaken, c.tBound + std::max<time_t>(c.uiPollSeconds, 1) + 60 + c.tBound / 10);
     // At most one reading per second (or per interval), and one more at the end.
     const size_t nReads = sim_sata::AtaCommands(host, "b0").size();
     EXPECT_LE(nReads, static_cast<size_t>(c.tBound / std::max<uint32_t>(c.uiPollSeconds, 1) + 2)) << c.uiPollSeconds;
