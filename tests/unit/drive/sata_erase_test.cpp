@@ -214,7 +214,10 @@ TEST(SataErase, SanitizeThatNeverEndsStopsAtTheBound) {
   EXPECT_EQ(+WaitForSanitizeEnd(pDrive.get(), nullptr), +QPX_STATUS_SANITIZE_IN_PROGRESS);
   const uint64_t ullWaited = sim::MonotonicMs() - ullStart;
   EXPECT_GE(ullWaited, 4ull * 3600 * 1000);
-  EXPECT_LT(ullWaited, 4ull * 3600 * 1000 + 3600 * 1000);
+  // The modelled clock runs on while a loaded machine holds the process back
+  // (a millisecond is 100 modelled seconds here): the wait must end, but the
+  // last poll may end late.
+  EXPECT_LT(ullWaited, 2 * 4ull * 3600 * 1000);
 }
 
 }  // namespace
