@@ -452,16 +452,16 @@ QPX_STATUS CheckForUpdates(PALL_DRIVE_INFO pAllQuveraDrives, PCOMMONINFO pClient
                                                                           : pAllQuveraDrives->nDriveCount;
   for (int i = 0; i < nDrives && nSectionCount > 0; ++i) {
     PDRIVE_INFO pDrive = &pAllQuveraDrives->aDriveInfo[i];
-    const bool bModelMatches = (M[0] == '\0' || pInfo->bIsDriveNameSet || IsModelMatch(pDrive, M)) &&
-                               IsInAnySection(pDrive, pSections, nSectionCount);
-    const QPX_STATUS unread = ReportUnreadDrive(pAllQuveraDrives, i, pInfo, bModelMatches);
+    const bool bRunModel = M[0] == '\0' || pInfo->bIsDriveNameSet || IsModelMatch(pDrive, M);
+    const QPX_STATUS unread = ReportUnreadDrive(pAllQuveraDrives, i, pInfo,
+                                                bRunModel && IsInAnySection(pDrive, pSections, nSectionCount));
     if (unread != QPX_STATUS_SUCCESS) {
       // Counted as a drive with a result: not updated, for that reason.
       Fail(&run, unread);
       run.bDriveDone = true;
       continue;
     }
-    if (M[0] != '\0' && !pInfo->bIsDriveNameSet && !IsModelMatch(pDrive, M)) continue;
+    if (!bRunModel) continue;
     if (!WalkDrive(&run, pDrive, pSections, nSectionCount)) break;
   }
   return Finish(&run);

@@ -11,6 +11,7 @@
 
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 using simtest::TraceText;
 
@@ -33,11 +34,6 @@ void CarryPassthru(cJSON* pRoot, const char* strFailRows = nullptr) {
   cJSON* pFaults = cJSON_CreateObject();
   cJSON_AddItemToObject(pFaults, "fail", cJSON_Parse(strFailRows));
   cJSON_AddItemToObject(cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(pRoot, "drives"), 4), "faults", pFaults);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -121,7 +117,7 @@ TEST(AdminPassthru, IdentifyControllerAsDumpAndAsRawFile) {
   result = e2e::RunQpxcli(Words({"admin-passthru", "vmhba1"}, Words(kIdentify, {"--raw-binary=" + strRaw})));
   EXPECT_EQ(result.nExitStatus, 0);
   EXPECT_EQ(result.strOut.find("Response"), std::string::npos);
-  const std::string raw = ReadFile(strRaw);
+  const std::string raw = ReadTextFile(strRaw);
   ASSERT_EQ(raw.size(), 4096u);
   EXPECT_EQ(raw.substr(24, 16), "QVFDNF43T8TN0-01");  // MN, bytes 24-63
 

@@ -11,6 +11,7 @@
 
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -195,13 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                         1}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.strName); });
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -214,7 +208,7 @@ TEST(OutputFileTest, IsEmptiedThenReceivesACopyOfEveryLine) {
   const e2e::RunResult result = e2e::RunQpxcli({"-V", "-a", "-v", "-s", path});
   EXPECT_EQ(result.nExitStatus, 0);
   EXPECT_EQ(result.strOut, kAllVersionLines + kBanner);
-  EXPECT_EQ(ReadFile(path), kAllVersionLines + kBanner);
+  EXPECT_EQ(ReadTextFile(path), kAllVersionLines + kBanner);
 }
 
 TEST(OutputFileTest, IsCreatedWhenMissing) {
@@ -222,7 +216,7 @@ TEST(OutputFileTest, IsCreatedWhenMissing) {
   const std::string path = host.Folder() + "/new.txt";
   const e2e::RunResult result = e2e::RunQpxcli({"-V", "-s", path});
   EXPECT_EQ(result.nExitStatus, 0);
-  EXPECT_EQ(ReadFile(path), kVersionLine + kBanner);
+  EXPECT_EQ(ReadTextFile(path), kVersionLine + kBanner);
 }
 
 TEST(OutputFileTest, ThatCannotBeOpenedEndsTheRun) {
@@ -247,7 +241,7 @@ TEST(SilentModeTest, StillWritesTheOutputFile) {
   const e2e::RunResult result = e2e::RunQpxcli({"-V", "-a", "-r", "-s", path});
   EXPECT_EQ(result.nExitStatus, 0);
   EXPECT_EQ(result.strOut, "");
-  EXPECT_EQ(ReadFile(path), kVersionLine + "\nAPI VERSION                    : 7.07.072021.00\n" +
+  EXPECT_EQ(ReadTextFile(path), kVersionLine + "\nAPI VERSION                    : 7.07.072021.00\n" +
                                 kBanner);
 }
 
@@ -308,7 +302,7 @@ TEST(RunLogTest, ACommandIsFramedByStartAndEndLines) {
   simtest::SimHost host;
   const std::string log = host.MappedPath("/scratch/log/qpxcli.log");
   ASSERT_EQ(e2e::RunQpxcli({"-V"}).nExitStatus, 0);
-  const std::string text = ReadFile(log);
+  const std::string text = ReadTextFile(log);
   const size_t start = text.find(":INFO: main: ----- Start Execution -----\n");
   const size_t end = text.find(":INFO: main: ----- End Execution -----\n");
   ASSERT_NE(start, std::string::npos) << text;

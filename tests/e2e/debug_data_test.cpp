@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/package_folder.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -24,13 +24,6 @@ using e2e::Under;
 using e2e::WorkFolder;
 
 const std::string kSas = "/vmfs/devices/disks/naa.5e83a97300045b20";
-
-std::string ReadAll(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The Controller folder of the demonstration host's vmhba1.
 const std::vector<std::string> kNvmeController = {
@@ -156,7 +149,7 @@ TEST(DebugData, ArchiveThatCannotBeMadeLeavesTheFolderAndSaysWhere) {
   // What tar said goes into the log, not between the lines on the console.
   EXPECT_EQ(r.strErr, "");
   EXPECT_EQ(r.strOut.find("tar:"), std::string::npos) << r.strOut;
-  EXPECT_NE(ReadAll(host.MappedPath("/scratch/log/qpxcli.log")).find("WARNING: RunHostProgram: tar: cannot write"),
+  EXPECT_NE(ReadTextFile(host.MappedPath("/scratch/log/qpxcli.log")).find("WARNING: RunHostProgram: tar: cannot write"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(work.Path() / "QV8M60P21100418/OS/os_config.txt"));
 }

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +36,6 @@ const char kOneOfEachHost[] = R"({
 const char kSataDevice[] =
     "/vmfs/devices/disks/t10.ATA_____Bellwin_WK480RK590SSD1__________________S0__________________";
 const char kSasDevice[] = "/vmfs/devices/disks/naa.5e83a97300045b20";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -123,12 +115,12 @@ TEST_P(HostilePathTest, IsRefusedReportedAndNeverWrittenThrough) {
   EXPECT_EQ(result.nExitStatus, c.nExitStatus);
   EXPECT_NE(result.strOut.find(c.strOutPiece), std::string::npos) << result.strOut;
   EXPECT_EQ(result.strErr, c.strErr);
-  EXPECT_EQ(ReadFile(victim), "keep\n");
+  EXPECT_EQ(ReadTextFile(victim), "keep\n");
   // The log lines go to the fallback file of the working folder when the log
   // is refused, else to the log.
   const std::string log = c.strPath && std::string(c.strPath) == kLog ? work.File("qpxapiLogFile.txt")
                                                                       : host.MappedPath(kLog);
-  EXPECT_NE(ReadFile(log).find("Start Execution"), std::string::npos);
+  EXPECT_NE(ReadTextFile(log).find("Start Execution"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,11 +242,11 @@ TEST(InterruptedWriteTest, LeftoverTemporaryFilesAreReplacedNeverWrittenThrough)
   EXPECT_EQ(result.nExitStatus, 0) << result.strOut;
   host.Edit([](cJSON* pRoot) { sim::JsonSet(pRoot, "marker", cJSON_CreateTrue()); });
 
-  EXPECT_EQ(ReadFile(victim), "keep\n");
+  EXPECT_EQ(ReadTextFile(victim), "keep\n");
   EXPECT_FALSE(Exists(stateTmp));
   EXPECT_FALSE(Exists(countersTmp));
-  EXPECT_NE(ReadFile(host.Folder() + "/host.json").find("\"marker\""), std::string::npos);
-  EXPECT_NE(ReadFile(host.Folder() + "/counters.json").find("\"programs\""), std::string::npos);
+  EXPECT_NE(ReadTextFile(host.Folder() + "/host.json").find("\"marker\""), std::string::npos);
+  EXPECT_NE(ReadTextFile(host.Folder() + "/counters.json").find("\"programs\""), std::string::npos);
 }
 
 // ---- A host program that never ends ----------------------------------------------------

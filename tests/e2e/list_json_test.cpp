@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ struct JsonDeleter {
   void operator()(cJSON* p) const { cJSON_Delete(p); }
 };
 typedef std::unique_ptr<cJSON, JsonDeleter> JSON_PTR;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 const cJSON* Item(const cJSON* pObject, const char* strKey) {
   return cJSON_GetObjectItemCaseSensitive(pObject, strKey);
@@ -163,14 +156,14 @@ TEST_P(ListJsonDocumentTest, EveryDocumentParses) {
     }
     // The output file holds the console's document with the errors of
     // standard error inside it.
-    const std::string strOutput = ReadFile(strOutputFile);
+    const std::string strOutput = ReadTextFile(strOutputFile);
     JSON_PTR pOutput(cJSON_Parse(strOutput.c_str()));
     ASSERT_TRUE(pOutput) << "the output file is not JSON:\n" << strOutput;
     EXPECT_EQ(DriveCount(pOutput.get()), c.nConsoleDrives);
     EXPECT_EQ(cJSON_GetArraySize(Item(pOutput.get(), "errors")), c.nOutputFileErrors) << strOutput;
     EXPECT_EQ(Item(pOutput.get(), "qpxcliStatus") != nullptr, !c.strStatus.empty());
   }
-  const std::string strWritten = ReadFile(strFile);
+  const std::string strWritten = ReadTextFile(strFile);
   if (c.nFileDrives < 0) {
     EXPECT_EQ(strWritten, "an older file, not JSON");
     return;
@@ -512,7 +505,7 @@ TEST(ListJsonLayoutTest, ConsoleAndFileFollowTheListingLayout) {
   ASSERT_EQ(result.nExitStatus, 0) << result.strOut;
   const std::string strDrives = std::string("\"drives\" :[{") + kSataMembers + "\n},\n    {\n" + kNvmeMembers;
   EXPECT_EQ(result.strOut, "{\n" + strDrives + "\n    }\n],\n    \"qpxcliStatus\":\"Success\"\n}\n\n");
-  EXPECT_EQ(ReadFile(strFile), "{\n" + strDrives + "\n    }\n]}");
+  EXPECT_EQ(ReadTextFile(strFile), "{\n" + strDrives + "\n    }\n]}");
 }
 
 // ---- Drive commands --------------------------------------------------------------

@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -43,13 +43,6 @@ const char kOneOfEachHost[] = R"({
   ]
 })";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // QPX_SOURCE_DIR: the source tree, defined by the build.
 std::string GoldenPath(const std::string& name) { return std::string(QPX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
 
@@ -60,7 +53,7 @@ void ExpectGolden(const std::string& name, const std::string& output) {
     std::ofstream(path, std::ios::binary) << output;
     return;
   }
-  const std::string golden = ReadFile(path);
+  const std::string golden = ReadTextFile(path);
   ASSERT_FALSE(golden.empty()) << "no golden file " << path;
   EXPECT_EQ(output, golden) << "differs from " << path;
 }

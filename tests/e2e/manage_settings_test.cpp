@@ -11,6 +11,7 @@
 #include "e2e/qpxcli_runner.h"
 #include "sim/drive_entry.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -49,17 +50,6 @@ bool Feature(const char* id, const char* name) {
   sim::ResetHost();
   sim::DRIVE_REF ref;
   return sim::FindDriveById(id, &ref) && sim::DriveFeature(ref.pEntry, name, true);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
 }
 
 bool Has(const e2e::RunResult& r, const std::string& text) { return r.strOut.find(text) != std::string::npos; }
@@ -111,7 +101,7 @@ TEST(ManageNvmeSettings, WriteCacheAndInterruptCoalescing) {
 
 TEST(ManageNvmeSettings, PowerLimitAndPowerStateAreRefused) {
   simtest::SimHost host;
-  const std::string before = ReadFile(host.Folder() + "/host.json");
+  const std::string before = ReadTextFile(host.Folder() + "/host.json");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-M", "-p", "15", "-n", "vmhba2"},
                                                std::vector<std::string>{"-M", "-P", "0", "-n", "vmhba1"}}) {
     host.ClearTrace();
@@ -120,7 +110,7 @@ TEST(ManageNvmeSettings, PowerLimitAndPowerStateAreRefused) {
     EXPECT_TRUE(Has(r, "This command is not supported for the drive\n")) << r.strOut;
     EXPECT_EQ(CountOpcode(host, "nvme", 0x09), 0) << args[1];
   }
-  EXPECT_EQ(ReadFile(host.Folder() + "/host.json"), before);
+  EXPECT_EQ(ReadTextFile(host.Folder() + "/host.json"), before);
 }
 
 TEST(ManageLookAhead, SwitchesAndChecksTheStateReadBack) {
@@ -161,7 +151,7 @@ TEST(ManageStandby, SataAndSasEnterStandbyAndADeclineSendsNothing) {
   const std::string out = host.Folder() + "/out.txt";
   e2e::RunResult r = e2e::RunQpxcli({"-C", "-b", "-n", kH820, "-r", "-s", out});
   EXPECT_EQ(r.nExitStatus, 0);
-  EXPECT_NE(ReadFile(out).find("StandByImmediate command completed successfully\nCMD_STATUS   : Success"),
+  EXPECT_NE(ReadTextFile(out).find("StandByImmediate command completed successfully\nCMD_STATUS   : Success"),
             std::string::npos);
   EXPECT_EQ(Member("sata1", "power_state"), "\"standby\"");
   r = e2e::RunQpxcli({"-C", "-b", "-n", kSas, "-r"});
@@ -309,7 +299,7 @@ TEST(SectorSizeCommand, ChangesOnlyAnUnmountedDriveAfterConsent) {
     if (c.bSkipPrompt) args.push_back("-r");
     const e2e::RunResult r = e2e::RunQpxcli(args);
     EXPECT_EQ(r.nExitStatus, c.nExit) << r.strOut;
-    const std::string text = ReadFile(out);
+    const std::string text = ReadTextFile(out);
     EXPECT_NE(text.find(c.pText), std::string::npos) << text;
     // A mounted drive is refused before the warning.
     EXPECT_EQ(text.find("Warning: The SCT command will change the native sector size.\n") != std::string::npos,

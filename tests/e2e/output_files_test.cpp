@@ -8,24 +8,17 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/package_folder.h"
 #include "e2e/qpxcli_runner.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
 const std::string kH820DC = "/vmfs/devices/disks/t10.ATA_____Quvera_SSD_H820DC_960GB_________________H8DC1947A0213_______";
-
-std::string ReadFile(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Case {
   std::vector<std::string> args;
@@ -52,7 +45,7 @@ TEST(OutputFiles, PlantedLinkIsRefusedAndItsTargetKept) {
     EXPECT_NE(std::string::npos,
               r.strOut.find("Unable to open file " + c.strName + ": it is a symbolic link, which is not followed\n"))
         << r.strOut;
-    EXPECT_EQ("keep", ReadFile(strVictim)) << c.args[1];
+    EXPECT_EQ("keep", ReadTextFile(strVictim)) << c.args[1];
     unlink(c.strName.c_str());
   }
   // Nothing is left of the refused collections: no folder, no archive.

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -25,15 +24,9 @@
 #include "record/drive_info.h"
 #include "sim/sim_clock.h"
 #include "sim_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct ChildResult {
   int nExit = -1;
@@ -67,7 +60,7 @@ ChildResult RunChild(const std::string& strInput, bool bKeepInputOpen, const std
   close(nOutFd);
   ChildResult result;
   result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.strOut = ReadFile(strOutPath);
+  result.strOut = ReadTextFile(strOutPath);
   unlink(strOutPath);
   return result;
 }
@@ -229,7 +222,7 @@ TEST(SelftestStatusThread, SuppressedConsoleKeepsOnlyTheLastLineInTheOutputFile)
     return 0;
   });
   EXPECT_EQ(result.strOut, "");
-  EXPECT_EQ(ReadFile(strFile), "Percent Complete: 100%\n");
+  EXPECT_EQ(ReadTextFile(strFile), "Percent Complete: 100%\n");
 }
 
 TEST(SelftestStatusThread, DriveBusyForEverIsGivenUp) {

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "cmdset_test_host.h"
 #include "sim/drive_entry.h"
 #include "sim/json_util.h"
+#include "unit/base/temp_dir.h"
 
 using cmdset_test::Byte;
 using cmdset_test::HostJson;
@@ -72,13 +72,6 @@ std::vector<unsigned char> Image(size_t nBytes) {
   return image;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string Firmware(const char* strId) {
   sim::DRIVE_REF ref;
   return sim::FindDriveById(strId, &ref) ? sim::DriveFirmware(ref.pEntry) : "";
@@ -121,7 +114,7 @@ TEST(AtaMicrocode, ChunkedImageArrivesWholeAndSwitchesTheRevision) {
     EXPECT_EQ(sent[i].uiBlocks, i < 8 ? 255u : 8u);
     EXPECT_EQ(sent[i].uiOffset, 255u * i);
   }
-  EXPECT_EQ(ReadFile(host.Folder() + "/microcode-sata0.bin"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(ReadTextFile(host.Folder() + "/microcode-sata0.bin"), std::string(image.begin(), image.end()));
   EXPECT_EQ(Firmware("sata0"), "SF02");
 }
 

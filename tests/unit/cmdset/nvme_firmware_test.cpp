@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "cmdset_test_host.h"
 #include "sim/drive_entry.h"
 #include "sim/json_util.h"
+#include "unit/base/temp_dir.h"
 
 using cmdset_test::Cdw;
 using cmdset_test::HostJson;
@@ -97,13 +97,6 @@ TEST(NvmeFirmware, CommitJudgedByItsCompletion) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::vector<unsigned char> Image(size_t nBytes) {
   std::vector<unsigned char> image(nBytes);
   for (size_t i = 0; i < nBytes; ++i) image[i] = static_cast<unsigned char>((i * 13 + i / 4096) & 0xFF);
@@ -142,7 +135,7 @@ TEST(NvmeFirmware, ImageInPiecesThenCommittedToSlot2) {
     EXPECT_EQ(Cdw(trace[i], 11), ofst[i]);
     EXPECT_EQ(trace[i].ullLength, (numd[i] + 1) * 4);
   }
-  EXPECT_EQ(ReadFile(host.Folder() + "/microcode-nvme0.bin"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(ReadTextFile(host.Folder() + "/microcode-nvme0.bin"), std::string(image.begin(), image.end()));
   // ucCA -1 on a drive that activates without a reset: action 3, now.
   host.ClearTrace();
   EXPECT_EQ(NVMEFirmwareActivate(pDrive.get(), 2, 1, 0, -1), QPX_STATUS_FIRMWARE_UPDATE_RESTART_REQUIRED);

@@ -18,6 +18,7 @@
 #include "smart/raw_log_readers.h"
 #include "smart/smart_json_state.h"
 #include "unit/drive/sim_sata_fixture.h"
+#include "unit/base/temp_dir.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
   return n;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class LogReaders : public ::testing::Test {
@@ -96,7 +92,7 @@ TEST_F(LogReaders, SmartLogAsDumpOrFile) {
     snprintf(v->strFWBinLogFileName, sizeof(v->strFWBinLogFileName), "%s", path.c_str());
     return DisplaySMARTErrorLog(v);
   });
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadTextFile(path);
   ASSERT_EQ(512u, bytes.size());
   EXPECT_EQ('\x0C', bytes[2]);
   EXPECT_EQ('\x09', bytes[511]);  // (10 + 511) mod 256
@@ -152,7 +148,7 @@ TEST_F(LogReaders, GeneralPurposeLogs) {
     snprintf(v->strFWBinLogFileName, sizeof(v->strFWBinLogFileName), "%s", path.c_str());
     return GetAndDisplayGPLLog(v);
   });
-  EXPECT_EQ(512u, ReadFile(path).size());
+  EXPECT_EQ(512u, ReadTextFile(path).size());
   EXPECT_NE(std::string::npos, text.find("GPL binary log is retrieved successfully"));
 
   // A log the drive lacks, and a file that cannot be made.
@@ -234,13 +230,13 @@ TEST_F(LogReaders, JsonDumpMembersAndFailures) {
                         Case{kErrorLog + refuseAll, UNKNOWN_QUVERA_MODEL, 0,
                              "Dumping of SMART logs in JSON format failed"}}) {
     const std::string text = Run(c.strExtra, dump, c.eModel);
-    cJSON* pDoc = cJSON_Parse(ReadFile(path).c_str());
+    cJSON* pDoc = cJSON_Parse(ReadTextFile(path).c_str());
     ASSERT_NE(nullptr, pDoc) << c.strExtra;
     EXPECT_EQ(c.nMembers, cJSON_GetArraySize(pDoc)) << c.strExtra;
     EXPECT_NE(std::string::npos, text.find(c.strEnd)) << text;
     cJSON_Delete(pDoc);
   }
-  EXPECT_EQ("{}\n", ReadFile(path));
+  EXPECT_EQ("{}\n", ReadTextFile(path));
 
   // The console alone: the document and nothing after it.
   const std::string text = Run(kErrorLog, [](PCOMMONVARIABLES v) {
